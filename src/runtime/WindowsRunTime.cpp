@@ -1,0 +1,158 @@
+#include "runtime/WindowsRunTime.h"
+
+#include <unistd.h>
+
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "platform/Utf16.h"
+#include "runtime/DefaultMemoryAllocator.h"
+
+namespace {
+
+// Text of an 8-bit, UTF-8 or multibyte buffer up to its first terminator.
+std::string_view narrowText(const Oxel::StringBuffer& b) {
+  const auto* p = static_cast<const char*>(b.getData());
+  if (!p || b.getLength() <= 0) return {};
+  const auto n = static_cast<std::size_t>(b.getLength());
+  const void* nul = std::memchr(p, 0, n);
+  return {p, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - p) : n};
+}
+
+// Text of a 16-bit buffer up to its first terminator.
+std::u16string_view wideText(const Oxel::StringBuffer& b) {
+  const auto* p = static_cast<const char16_t*>(b.getData());
+  if (!p || b.getLength() < 2) return {};
+  const auto units = static_cast<std::size_t>(b.getLength()) / 2;
+  return {p, Platform::utf16Length(p, units)};
+}
+
+void setNarrow(Oxel::StringBuffer& target, const std::string& text, StringEncoding tag) {
+  target.setBytes(static_cast<int>(text.size() + 1), text.c_str(), tag);
+}
+
+void setWide(Oxel::StringBuffer& target, const std::u16string& text) {
+  target.setBytes(static_cast<int>(2 * text.size() + 2), text.c_str(), StringEncodingUtf16);
+}
+
+}  // namespace
+
+WindowsRunTime::WindowsRunTime() : defaultAllocator_(std::make_unique<DefaultMemoryAllocator>()) {}
+
+WindowsRunTime::~WindowsRunTime() = default;
+
+double WindowsRunTime::hypot(double x, double y) { return std::hypot(x, y); }
+
+// Locks, events, tile heaps and files come with their own components.
+Oxel::ReadManyWriteOneLock* WindowsRunTime::createReadWriteLock() { return nullptr; }
+Oxel::MutexLock* WindowsRunTime::createMutex() { return nullptr; }
+Oxel::Event* WindowsRunTime::createEvent() { return nullptr; }
+Oxel::TileHeap* WindowsRunTime::createTileHeap(int, int) { return nullptr; }
+std::int64_t WindowsRunTime::getFreeDiskSpace(const Oxel::StringBuffer&) { return 0; }
+int WindowsRunTime::openFileForRead(const Oxel::FileSpecifier&) { return -1; }
+int WindowsRunTime::createFileForWrite(const Oxel::FileSpecifier&) { return -1; }
+int WindowsRunTime::createTemporaryFile(const Oxel::FileSpecifier&) { return -1; }
+std::int64_t WindowsRunTime::setFileSize(int, std::int64_t) { return -1; }
+void WindowsRunTime::closeFile(int) {}
+Oxel::FileIOTicket* WindowsRunTime::readAsync(void*, std::uint32_t, std::int64_t, int) {
+  return nullptr;
+}
+Oxel::FileIOTicket* WindowsRunTime::writeAsync(const void*, std::uint32_t, std::int64_t, int) {
+  return nullptr;
+}
+void WindowsRunTime::releaseTicket(Oxel::FileIOTicket*) {}
+Oxel::MemoryAllocatorInterface* WindowsRunTime::getLargeAllocator() { return nullptr; }
+Oxel::FixedBlockHeapCreatorInterface* WindowsRunTime::getFixedBlockHeapCreator() {
+  return nullptr;
+}
+
+bool WindowsRunTime::getPhysicalMemory(std::uint32_t& totalKiB, std::uint32_t& availableKiB) {
+  const long page = sysconf(_SC_PAGESIZE);
+  const long total = sysconf(_SC_PHYS_PAGES);
+  const long available = sysconf(_SC_AVPHYS_PAGES);
+  const auto kib = [page](long pages) {
+    return pages > 0 && page > 0
+               ? static_cast<std::uint32_t>((static_cast<std::uint64_t>(pages) *
+                                             static_cast<std::uint64_t>(page)) >> 10)
+               : 0u;
+  };
+  totalKiB = kib(total);
+  availableKiB = kib(available);
+  return true;
+}
+
+void WindowsRunTime::convertString(const Oxel::StringBuffer& source, Oxel::StringBuffer& target,
+                                   StringEncoding wanted) {
+  const StringEncoding from = source.getEncoding();
+  switch (wanted) {
+    case StringEncoding8Bit:
+    case StringEncodingMultiByte:
+    case StringEncodingUtf8:
+      if (!source.isEmpty() && from == StringEncodingUtf16) {
+        // 8-bit and multibyte texts are UTF-8 here; the result keeps the
+        // multibyte tag for both.
+        setNarrow(target, Platform::utf16ToUtf8(wideText(source)),
+                  wanted == StringEncodingUtf8 ? StringEncodingUtf8 : StringEncodingMultiByte);
+      } else {
+        target = source;
+      }
+      return;
+    case StringEncodingUtf16:
+      if (!source.isEmpty() && (from == StringEncodingUtf8 || from == StringEncoding8Bit ||
+                                from == StringEncodingMultiByte)) {
+        setWide(target, Platform::utf8ToUtf16(narrowText(source)));
+      } else {
+        target = source;
+      }
+      return;
+    default:  // 3 (never converted) and unknown values leave the target alone
+      return;
+  }
+}
+
+void WindowsRunTime::toWideString(const Oxel::StringBuffer& source, Oxel::StringBuffer& target) {
+  if (source.getEncoding() == StringEncodingUtf16)
+    target = source;
+  else
+    convertString(source, target, StringEncodingUtf16);
+}
+
+int WindowsRunTime::getMultiByteLength(const unsigned char* text) {
+  if (!text) return 0;
+  return static_cast<int>(std::strlen(reinterpret_cast<const char*>(text)) + 1);
+}
+
+void WindowsRunTime::reportAssertion(const void* expression, const void* file, int line) {
+  std::fprintf(stderr, "assertion failed: %s (%s:%d)\n",
+               expression ? static_cast<const char*>(expression) : "?",
+               file ? static_cast<const char*>(file) : "?", line);
+  std::abort();
+}
+
+void WindowsRunTime::reserved20(void*) {}
+int WindowsRunTime::reserved21(void*, void*) { return 0; }
+int WindowsRunTime::reserved22(void*) { return 0; }
+void WindowsRunTime::reserved23(void*, void*, void*, void*) {}
+void WindowsRunTime::reserved28(void*) {}
+
+bool WindowsRunTime::isLoggingEnabled() {
+  const char* value = std::getenv("OXELLOGGING");
+  if (!value) return false;
+  // The value must fit a buffer of 256 UTF-16 units, terminator included.
+  if (Platform::utf16UnitsForUtf8(value) >= 256) return false;
+  return std::strcmp(value, "1") == 0;
+}
+
+Oxel::MemoryAllocatorInterface* WindowsRunTime::getDefaultAllocator() {
+  return defaultAllocator_.get();
+}
+
+Oxel::RunTimeInterface* createRunTime() { return new (std::nothrow) WindowsRunTime(); }
+
+void destroyRunTime(Oxel::RunTimeInterface* runTime) { delete runTime; }
