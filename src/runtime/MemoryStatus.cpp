@@ -44,19 +44,26 @@ std::string cgroupPath(const std::string& controller) {
   return {};
 }
 
-// The memory limit of the control group, looked for in the group's own
-// directory and, inside a container, at the root of the mounted hierarchy.
-std::optional<std::uint64_t> cgroupMemoryLimit() {
+struct CgroupMemory {
+  std::uint64_t limit;
+  std::optional<std::uint64_t> usage;
+};
+
+// The memory limit of the control group and what the group uses, looked for
+// in the group's own directory and, inside a container, at the root of the
+// mounted hierarchy.
+std::optional<CgroupMemory> cgroupMemory() {
   const std::string v2 = cgroupPath("");
   for (const std::string& dir : {"/sys/fs/cgroup" + v2, std::string("/sys/fs/cgroup")}) {
-    if (auto v = readNumber(dir + "/memory.max")) return v;
+    if (auto v = readNumber(dir + "/memory.max"))
+      return CgroupMemory{*v, readNumber(dir + "/memory.current")};
   }
   const std::string v1 = cgroupPath("memory");
   for (const std::string& dir :
        {"/sys/fs/cgroup/memory" + v1, std::string("/sys/fs/cgroup/memory")}) {
     // Version 1 reports "no limit" as a huge page-rounded number.
     if (auto v = readNumber(dir + "/memory.limit_in_bytes"); v && *v < (std::uint64_t{1} << 60))
-      return v;
+      return CgroupMemory{*v, readNumber(dir + "/memory.usage_in_bytes")};
   }
   return std::nullopt;
 }
@@ -99,9 +106,12 @@ MemoryStatus MemoryStatus::read() {
           (static_cast<std::uint64_t>(info.freeram) + info.bufferram) * info.mem_unit;
   }
 
-  if (auto limit = cgroupMemoryLimit(); limit && *limit > 0) {
-    status.totalPhysical = status.totalPhysical ? std::min(status.totalPhysical, *limit) : *limit;
-    status.availablePhysical = std::min(status.availablePhysical, status.totalPhysical);
+  if (auto group = cgroupMemory(); group && group->limit > 0) {
+    status.totalPhysical =
+        status.totalPhysical ? std::min(status.totalPhysical, group->limit) : group->limit;
+    std::uint64_t left = status.totalPhysical;
+    if (group->usage) left = *group->usage < left ? left - *group->usage : 0;
+    status.availablePhysical = std::min(status.availablePhysical, left);
   }
 
   rlimit as{};

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "runtime/SmallBlockPage.h"
+#include "runtime/Watchdog.h"
 
 namespace {
 
@@ -96,6 +99,48 @@ TEST(SmallBlockAllocator, ManyBlocksStayDistinctAcrossPages) {
     pool.free(&blocks[i]);
   }
   EXPECT_EQ(pool.pageCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SmallBlockAllocator, ThreadsSharingAPoolLeaveNothingInUse) {
+  underWatchdog([] {
+    DefaultFixedSmallBlockAllocator pool(48);
+    std::atomic<bool> corrupted{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        std::vector<unsigned char*> held;
+        for (int round = 0; round < 3000; ++round) {
+          auto* b = static_cast<unsigned char*>(pool.allocateBlock());
+          if (!b) {
+            corrupted = true;
+            return;
+          }
+          std::memset(b, t + 1, 48);
+          held.push_back(b);
+          // Free in bursts so pages empty and are deleted while others allocate.
+          if (held.size() > 300 || round % 97 == 0) {
+            for (unsigned char* h : held) {
+              if (h[0] != t + 1 || h[47] != t + 1) corrupted = true;
+              void* p = h;
+              pool.free(&p);
+            }
+            held.clear();
+          }
+        }
+        for (unsigned char* h : held) {
+          void* p = h;
+          pool.free(&p);
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_FALSE(corrupted.load());
+    EXPECT_EQ(pool.pageCount(), 0);
+  });
 }
 
 }  // namespace

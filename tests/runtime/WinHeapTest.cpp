@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "runtime/MemoryStatus.h"
+#include "runtime/Watchdog.h"
 
 namespace {
 
@@ -109,6 +112,32 @@ TEST(WinHeap, AutomaticBudgetOnThisMachineIsSane) {
   EXPECT_GT(heap.getBudgetBlocks(), 0);
   EXPECT_LE(static_cast<std::uint64_t>(heap.getBudgetBlocks()) * 16 * KiB,
             static_cast<std::uint64_t>(status.totalPhysical * 0.3) + 16 * KiB);
+}
+
+TEST(WinHeap, ConcurrentAllocationsNeverExceedTheBudget) {
+  underWatchdog([] {
+    WinHeap heap(4, 64);
+    std::atomic<bool> overBudget{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        std::vector<void*> held;
+        for (int round = 0; round < 2000; ++round) {
+          if (void* b = heap.allocate(1 + (round + t) % 5, 0)) held.push_back(b);
+          if (heap.getUsedBlocks() > 64) overBudget = true;
+          if (held.size() > 4 || round % 3 == 0) {
+            for (void*& b : held) heap.free(&b);
+            held.clear();
+          }
+        }
+        for (void*& b : held) heap.free(&b);
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_FALSE(overBudget.load());
+    EXPECT_EQ(heap.getUsedBlocks(), 0);
+    EXPECT_EQ(heap.getAllocationCount(), 0);
+  });
 }
 
 TEST(WinHeap, RetiredHeapRefusesAllocationsAndGoesWithItsLastBlock) {

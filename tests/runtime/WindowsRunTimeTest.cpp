@@ -121,6 +121,21 @@ TEST(WindowsRunTime, GlobalLockIsARealNestingLockFromTheDefaultRunTime) {
   EXPECT_TRUE(taken);
 }
 
+TEST(WindowsRunTime, ToWideStringCopiesSixteenBitTexts) {
+  WindowsRunTime rt;
+  const std::u16string text = u"abc";
+  for (auto tag : {StringEncodingUtf16, StringEncodingUtf16Raw}) {
+    Oxel::StringBuffer source(8, text.c_str(), tag), target;
+    rt.toWideString(source, target);
+    EXPECT_EQ(target.getEncoding(), tag);
+    EXPECT_TRUE(stringBuffersEqual(source, target));
+  }
+  Oxel::StringBuffer wide;
+  rt.toWideString(Oxel::AsciiStringBuffer("abc"), wide);
+  EXPECT_EQ(wide.getEncoding(), StringEncodingUtf16);
+  EXPECT_EQ(wide.getLength(), 8);
+}
+
 TEST(WindowsRunTime, EntryPointsMakeAndDestroyIt) {
   Oxel::RunTimeInterface* rt = createRunTime();
   ASSERT_NE(dynamic_cast<WindowsRunTime*>(rt), nullptr);
