@@ -1,6 +1,5 @@
 #include "runtime/WindowsRunTime.h"
 
-
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -81,7 +80,11 @@ Oxel::Event* WindowsRunTime::createEvent() { return new (std::nothrow) WinEvent(
 Oxel::TileHeap* WindowsRunTime::createTileHeap(int blockKiB, int blockCount) {
   // The block size in bytes must fit the interface's int.
   if (blockKiB <= 0 || blockKiB > 0x7FFFFFFF / 1024 || blockCount < 0) return nullptr;
-  return new (std::nothrow) WinHeap(blockKiB, blockCount);
+  try {
+    return new WinHeap(blockKiB, blockCount);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 std::int64_t WindowsRunTime::getFreeDiskSpace(const Oxel::StringBuffer& path) {
@@ -206,6 +209,12 @@ Oxel::MemoryAllocatorInterface* WindowsRunTime::getDefaultAllocator() {
   return defaultAllocator_.get();
 }
 
-Oxel::RunTimeInterface* createRunTime() { return new (std::nothrow) WindowsRunTime(); }
+Oxel::RunTimeInterface* createRunTime() {
+  try {
+    return new WindowsRunTime();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 void destroyRunTime(Oxel::RunTimeInterface* runTime) { delete runTime; }
