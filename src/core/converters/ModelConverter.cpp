@@ -35,14 +35,18 @@ void ModelConverter::finish(const DataModel& output, bool usable, bool ownRow) {
   usable_ = usable;
   if (!usable) return;
   const DataModel* inputModel = source().getDataModel();
-  inputRowBytes_ = std::max(source().getRowBytes(),
-                            rowBytesForDataType(width_, inputModel->getDataType()));
+  inputRowBytes_ =
+      std::max(source().getRowBytes(), rowBytesForDataType(width_, inputModel->getDataType()));
   rowsRemaining_ = std::max(0, std::min(size.height, source().getRowsRemaining()));
-  if (ownRow) inputRow_.resize(inputRowBytes_);
+  if (ownRow) {
+    inputRow_.resize(inputRowBytes_);
+    inputRowBytes_ = 0;  // the input never writes into the output row
+  }
 }
 
 void ModelConverter::getNextRow(DataBuffer& out) {
   if (rowsRemaining_ <= 0) return;
+  // Where the input writes straight into out, out must hold the input's row too.
   const int needed = std::max(getRowBytes(), inputRowBytes_);
   if (out.getSize() < needed) out.resize(needed);
   convertRow(out);
