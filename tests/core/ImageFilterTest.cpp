@@ -336,6 +336,12 @@ TEST(ModelConverter, UnservableInputIsOwnedAndDeliversNoRows) {
     check(new ConvertGrayTo(new FakeRowProvider(RgbGrayModel(), 4, 3, &log), DataModelTypeGray),
           log);
   }
+  {
+    // A width whose row bytes would not fit an int.
+    ProviderLog log;
+    check(new ConvertToGray(new FakeRowProvider(RgbModel(32), 1 << 30, 3, &log), DataModelTypeRgb),
+          log);
+  }
 }
 
 TEST(ModelConverter, EnlargesATooSmallBufferAndNeverReadsPastTheLastRow) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "oxel/RgbGrayModel.h"
 #include "oxel/RowProviderInterface.h"
@@ -26,7 +27,9 @@ const DataModel* ModelConverter::connect(RowProviderInterface* input, const Data
 void ModelConverter::finish(const DataModel& output, bool usable, bool ownRow) {
   Size size{};
   if (getInputCount() == 1) source().getSize(size);
-  if (size.width < 0 || size.height < 0) {
+  // Row arithmetic stays within int for every data type up to this width.
+  constexpr int kMaxWidth = (std::numeric_limits<int>::max() - 7) / 8;
+  if (size.width < 0 || size.height < 0 || size.width > kMaxWidth) {
     usable = false;
     size = Size{};
   }
