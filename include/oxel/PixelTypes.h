@@ -91,7 +91,8 @@ struct OXEL_API PixelValue {
   void setWord64(std::uint64_t word);
 };
 
-// Bytes of one row, padded to a multiple of 8; 0 for DataType 5 and unknown values.
+// Bytes of one row, padded to a multiple of 8; 0 for DataType 5, unknown values,
+// widths of 0 or below and rows too large for the int range.
 OXEL_API int rowBytesForDataType(int width, DataType type);
 // 1, 8, 16, 32, 64 for DataType 0 to 4; 8 for any other value.
 OXEL_API int bitsPerPixelForDataType(DataType type);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -97,14 +98,19 @@ void PixelValue::setWord64(std::uint64_t word) {
 }
 
 int rowBytesForDataType(int width, DataType type) {
+  if (width <= 0) return 0;
+  const std::int64_t w = width;
+  std::int64_t bytes;
   switch (type) {
-    case DataType1Bit: return ((width + 7) / 8 + 7) & ~7;
-    case DataType8Bit: return (width + 7) & ~7;
-    case DataType16Bit: return (2 * width + 7) & ~7;
-    case DataType32Bit: return (4 * width + 7) & ~7;
-    case DataType64Bit: return 8 * width;
+    case DataType1Bit: bytes = ((w + 7) / 8 + 7) & ~std::int64_t{7}; break;
+    case DataType8Bit: bytes = (w + 7) & ~std::int64_t{7}; break;
+    case DataType16Bit: bytes = (2 * w + 7) & ~std::int64_t{7}; break;
+    case DataType32Bit: bytes = (4 * w + 7) & ~std::int64_t{7}; break;
+    case DataType64Bit: bytes = 8 * w; break;
     default: return 0;
   }
+  // A row that does not fit the int range has no valid size.
+  return bytes > std::numeric_limits<int>::max() ? 0 : static_cast<int>(bytes);
 }
 
 int bitsPerPixelForDataType(DataType type) {

@@ -18,6 +18,8 @@ TEST(PixelTypes, RowBytesArePaddedToEightBytes) {
       {1, DataType1Bit, 8},   {9, DataType1Bit, 8},    {65, DataType1Bit, 16},
       {3, DataType16Bit, 8},  {5, DataType64Bit, 40},  {10, DataType128Bit, 0},
       {13, DataType8Bit, 16}, {13, DataType32Bit, 56}, {0, DataType8Bit, 0},
+      {-5, DataType8Bit, 0},  {0x20000000, DataType32Bit, 0}, {0x10000000, DataType64Bit, 0},
+      {0x7FFFFFFF, DataType1Bit, 0x10000000},
   };
   for (const auto& c : cases)
     EXPECT_EQ(rowBytesForDataType(c.width, c.type), c.bytes) << c.width << " " << c.type;
