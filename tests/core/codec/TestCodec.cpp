@@ -32,12 +32,17 @@ std::uint8_t patternByte(int row, int byteIndex) {
 }
 
 std::vector<std::uint8_t> storedPixels(const FrameSpec& frame) {
-  if (!frame.pixels.empty()) return frame.pixels;
   const int rowBytes = rowBytesOf(frame);
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rowBytes) * frame.height);
+  const std::size_t size = static_cast<std::size_t>(rowBytes) * std::max(frame.height, 0);
+  if (!frame.pixels.empty()) {
+    std::vector<std::uint8_t> pixels = frame.pixels;
+    pixels.resize(size);  // short pixel data reads as zeros
+    return pixels;
+  }
+  std::vector<std::uint8_t> pixels(size);
   for (int r = 0; r < frame.height; ++r)
-    for (int b = 0; b < rowBytes; ++b) pixels[static_cast<std::size_t>(r) * rowBytes + b] =
-        patternByte(r, b);
+    for (int b = 0; b < rowBytes; ++b)
+      pixels[static_cast<std::size_t>(r) * rowBytes + b] = patternByte(r, b);
   return pixels;
 }
 
@@ -644,9 +649,10 @@ WriteImageFileInterface* TestStreamingCodec::createWriteFile(DataStreamInterface
 MemoryStream::~MemoryStream() = default;
 
 void MemoryStream::read(int bytes, void* destination, int* delivered) {
+  const auto size = static_cast<long long>(bytes_.size());
   int n = 0;
-  if (bytes > 0 && position_ >= 0 && position_ < static_cast<long long>(bytes_.size()))
-    n = static_cast<int>(std::min<long long>(bytes, static_cast<long long>(bytes_.size()) - position_));
+  if (bytes > 0 && position_ >= 0 && position_ < size)
+    n = static_cast<int>(std::min<long long>(bytes, size - position_));
   if (n > 0) std::memcpy(destination, bytes_.data() + position_, static_cast<std::size_t>(n));
   position_ += n;
   if (delivered) *delivered = n;

@@ -9,7 +9,8 @@
 //
 //   TestCodecs::TestCodec codec;
 //   codec.addFile(u"a.tst", {IdentifyResultThisFormat, {frame}});
-//   Oxel::ReadImageFileInterface* file = codec.openReadFileNoResolver(TestCodecs::pathOf(u"a.tst"));
+//   std::unique_ptr<Oxel::ReadImageFileInterface> file(
+//       codec.openReadFileNoResolver(TestCodecs::pathOf(u"a.tst")));
 
 #include <cstdint>
 #include <map>
@@ -44,7 +45,8 @@ struct FrameSpec {
   PackedLayout packedLayout = PackedLayoutNone;
   int orientation = 0;
   std::vector<std::uint8_t> palette;  // 3 bytes per entry: red, green, blue
-  // height rows of rowBytesOf bytes each; left empty, patternByte fills them.
+  // height rows of rowBytesOf bytes each (short data reads as zeros); left
+  // empty, patternByte fills them.
   std::vector<std::uint8_t> pixels;
   RowKind rows = RowKind::SubRegion;
   int directTileSide = 0;      // above 0: the frame is a DirectTileReadInterface

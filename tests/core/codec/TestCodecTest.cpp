@@ -285,6 +285,9 @@ TEST(TestCodec, WriterChecksFrameAndIterator) {
   readOnlySpec.capabilities = CodecCapabilitiesRead;
   TestCodec readOnly(readOnlySpec);
   EXPECT_EQ(readOnly.createWriteFile(), nullptr);
+  const DataModel gray(DataModelTypeGray, SampleFormatUnsigned, DataType8Bit);
+  EXPECT_FALSE(readOnly.canWrite(gray, 10, 10));
+  EXPECT_TRUE(codec.canWrite(gray, 10, 10));
 }
 
 TEST(TestCodec, StreamsReadAndWriteThroughTheStreamingInterface) {
