@@ -21,19 +21,9 @@ void copyBytes(std::uint8_t* d, const std::uint8_t* s, std::size_t bytes) {
     for (std::size_t i = 0; i < bytes; ++i) d[i] = s[i];
     return;
   }
-  // One store brings the destination to an 8-byte boundary.
-  const std::size_t head = (0 - reinterpret_cast<std::uintptr_t>(d)) & 7;
-  store64(d, load64(s));
-  d += head;
-  s += head;
-  bytes -= head;
-  for (; bytes >= 64; bytes -= 64, d += 64, s += 64) {
-    std::uint64_t w[8];
-    std::memcpy(w, s, 64);
-    std::memcpy(d, w, 64);
-  }
-  for (; bytes >= 8; bytes -= 8, d += 8, s += 8) store64(d, load64(s));
-  for (std::size_t i = 0; i < bytes; ++i) d[i] = s[i];
+  // The C library aligns the destination and moves blocks with the widest
+  // stores the processor offers.
+  std::memcpy(d, s, bytes);
 }
 
 // Fills with an 8-byte pattern that starts at the first byte of dst.

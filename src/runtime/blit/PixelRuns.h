@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // Copies and fills of whole-pixel runs. Counts are in pixels; a count of 0
-// or less does nothing. The copies run forwards.
+// or less does nothing. Source and destination of a copy must not overlap.
 void copyPixels8(void* dst, const void* src, int count);
 void fillPixels8(void* dst, std::uint8_t value, int count);
 void copyPixels16(void* dst, const void* src, int count);

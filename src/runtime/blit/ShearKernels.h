@@ -79,13 +79,11 @@ void shearRowLanes(Byte* dst, const Byte* src, int width, const Byte* t) {
   // share[0 .. lanes) of the block; share[lanes ..) the first shares of the
   // block to its right, which are this block's last carries.
   Byte share[lanes + stride] = {};
-  Byte values[lanes];
   int k = width;
   for (; k >= lanes; k -= lanes) {
     const int base = k - lanes;
-    std::memcpy(values, src + base, lanes);
-    for (int j = 0; j < lanes; ++j) share[j] = t[values[j]];
-    blendLanes<lanes>(dst + base, values, share, share + stride);
+    for (int j = 0; j < lanes; ++j) share[j] = t[src[base + j]];
+    blendLanes<lanes>(dst + base, src + base, share, share + stride);
     std::memcpy(share + lanes, share, stride);
   }
   Byte carry[stride];
