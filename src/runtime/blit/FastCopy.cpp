@@ -14,7 +14,7 @@ FastCopyPath fastCopyPath(std::uint32_t bytes) {
   if (bytes < fastCopyThreshold) return FastCopyPath::Plain;
 #if OXEL_BLIT_X86
   if (noSse == 0) return FastCopyPath::Streaming;
-  if (noMmx == 0) return FastCopyPath::Words;
+  if (noMmx == 0) return FastCopyPath::Mmx;
 #endif
   return FastCopyPath::Plain;
 }
@@ -72,7 +72,7 @@ void fastCopy(void* dst, const void* src, std::uint32_t bytes) {
       blockCopy<true>(static_cast<std::uint8_t*>(dst), static_cast<const std::uint8_t*>(src),
                       bytes);
       return;
-    case FastCopyPath::Words:
+    case FastCopyPath::Mmx:
       blockCopy<false>(static_cast<std::uint8_t*>(dst), static_cast<const std::uint8_t*>(src),
                        bytes);
       return;

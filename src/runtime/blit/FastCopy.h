@@ -5,8 +5,8 @@
 // Which loop fastCopy takes for a copy of a given size under the CPU flags.
 enum class FastCopyPath {
   Plain,      // an ordinary memory copy
-  Streaming,  // 64-byte blocks with non-temporal prefetch and stores
-  Words,      // 64-byte blocks of ordinary 8-byte stores
+  Streaming,  // SSE allowed: 64-byte blocks with non-temporal prefetch and stores
+  Mmx,        // MMX allowed: 64-byte blocks of ordinary 8-byte stores
 };
 
 // Copies below this many bytes always take the plain path.

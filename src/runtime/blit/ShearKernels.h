@@ -7,6 +7,7 @@
 // and give the plain results for every blend table t[v] = trunc(v * f),
 // 0 <= f < 1, since no such result leaves 0 to 255.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -45,7 +46,7 @@ inline void shearColumnsPlain(Byte* dst, const Byte* const* rows, const int* row
   for (int k = from; k < width; ++k) {
     const int column = k / stride;
     const int v = rows[rowIndexPerColumn[column]][k];
-    const int share = tables[256 * column + v];
+    const int share = tables[256 * std::ptrdiff_t(column) + v];
     dst[k] = static_cast<Byte>((v - share) + carries[k]);
     carries[k] = static_cast<Byte>(share);
   }
@@ -101,7 +102,7 @@ void shearColumnsLanes(Byte* dst, const Byte* const* rows, const int* rowIndexPe
     for (int j = 0; j < lanes; ++j) {
       const int column = (k + j) / stride;
       values[j] = rows[rowIndexPerColumn[column]][k + j];
-      share[j] = tables[256 * column + values[j]];
+      share[j] = tables[256 * std::ptrdiff_t(column) + values[j]];
     }
     blendLanes<lanes>(dst + k, values, share, carries + k);
     std::memcpy(carries + k, share, lanes);

@@ -63,7 +63,7 @@ TEST(FastCopy, PathFollowsThresholdAndFlags) {
 #endif
   const FastCopyPath wordPath =
 #if defined(__x86_64__)
-      FastCopyPath::Words;
+      FastCopyPath::Mmx;
 #else
       FastCopyPath::Plain;
 #endif
