@@ -1,6 +1,7 @@
 #include "runtime/blit/CpuFlags.h"
 
-#include <unistd.h>
+#include "runtime/ProcessorInfo.h"
+
 
 #include <cstring>
 #include <mutex>
@@ -18,14 +19,9 @@ namespace {
 CpuInformation information;
 std::once_flag identifyOnce;
 
-int onlineProcessors() {
-  const long count = sysconf(_SC_NPROCESSORS_ONLN);
-  return count > 0 ? static_cast<int>(count) : 1;
-}
-
 // Fills the record from CPUID; false when the processor cannot be identified.
 bool identify(CpuInformation& info) {
-  info.processorCount = onlineProcessors();
+  info.processorCount = ProcessorInfo::count();
 #if OXEL_BLIT_X86
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (!__get_cpuid(0, &a, &b, &c, &d)) return false;
