@@ -1,10 +1,9 @@
 #include "runtime/blit/CpuFlags.h"
 
-#include "runtime/ProcessorInfo.h"
-
-
 #include <cstring>
 #include <mutex>
+
+#include "runtime/ProcessorInfo.h"
 
 #if OXEL_BLIT_X86
 #include <cpuid.h>
