@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "oxel/Vector2d.h"
 #include "platform/CLocaleNumbers.h"
 
 namespace {
@@ -60,9 +61,8 @@ bool WorldFileTerms::toPlacement(int rows, int columns, CorrelationPlacement& ou
   const double sideLength = std::sqrt((ux - lx) * (ux - lx) + (uy - ly) * (uy - ly));
 
   if (!(bottomLength > 0.0) || !(sideLength > 0.0)) return false;
-  // The angle between the bottom edge and (1, 0), as the vector class measures it.
-  const double cosine = alongX / bottomLength;
-  double angle = cosine > 1.0 ? 0.0 : cosine < -1.0 ? std::numbers::pi : std::acos(cosine);
+  // The angle between the bottom edge and (1, 0), counter-clockwise.
+  double angle = Oxel::Vector2d(alongX, alongY).getAngleBetween(Oxel::Vector2d(1.0, 0.0));
   if (alongY < 0.0) angle = 2.0 * std::numbers::pi - angle;
 
   CorrelationPlacement p;
