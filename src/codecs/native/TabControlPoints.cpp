@@ -35,8 +35,8 @@ class PointScanner {
 enum class ScanResult { NotAPoint, Point, OutOfRange };
 
 // "( %lf , %lf ) ( %ld , %ld ) " when integral, else "( %lf , %lf ) ( %lf , %lf ) ".
-template <class PixelValue, class Read>
-int scanPoint(const char* line, double world[2], PixelValue pixel[2], Read read) {
+template <class Pixel, class Read>
+int scanPoint(const char* line, double world[2], Pixel pixel[2], Read read) {
   PointScanner s(line);
   int assigned = 0;
   if (!s.literal('(')) return assigned;
