@@ -13,6 +13,9 @@
 
 #include "platform/Utf16.h"
 #include "runtime/DefaultMemoryAllocator.h"
+#include "runtime/Light_Mutex.h"
+#include "runtime/WinEvent.h"
+#include "runtime/WinReadWriteLock.h"
 
 namespace {
 
@@ -49,10 +52,15 @@ WindowsRunTime::~WindowsRunTime() = default;
 
 double WindowsRunTime::hypot(double x, double y) { return std::hypot(x, y); }
 
-// Locks, events, tile heaps and files come with their own components.
-Oxel::ReadManyWriteOneLock* WindowsRunTime::createReadWriteLock() { return nullptr; }
-Oxel::MutexLock* WindowsRunTime::createMutex() { return nullptr; }
-Oxel::Event* WindowsRunTime::createEvent() { return nullptr; }
+Oxel::ReadManyWriteOneLock* WindowsRunTime::createReadWriteLock() {
+  return new (std::nothrow) WinReadWriteLock();
+}
+
+Oxel::MutexLock* WindowsRunTime::createMutex() { return new (std::nothrow) Light_Mutex(); }
+
+Oxel::Event* WindowsRunTime::createEvent() { return new (std::nothrow) WinEvent(); }
+
+// Tile heaps and files come with their own components.
 Oxel::TileHeap* WindowsRunTime::createTileHeap(int, int) { return nullptr; }
 std::int64_t WindowsRunTime::getFreeDiskSpace(const Oxel::StringBuffer&) { return 0; }
 int WindowsRunTime::openFileForRead(const Oxel::FileSpecifier&) { return -1; }

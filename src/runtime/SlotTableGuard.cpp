@@ -1,0 +1,7 @@
+#include "runtime/SlotTableGuard.h"
+
+#include "core/PointerSlotTable.h"
+
+SlotTableGuard::SlotTableGuard(PointerSlotTable& table) : table_(table) { table_.lock(); }
+
+SlotTableGuard::~SlotTableGuard() { table_.unlock(); }
