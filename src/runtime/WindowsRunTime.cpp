@@ -1,7 +1,5 @@
 #include "runtime/WindowsRunTime.h"
 
-#include <unistd.h>
-
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -12,9 +10,15 @@
 #include <string_view>
 
 #include "platform/Utf16.h"
+#include "runtime/DefaultFixedBlockHeapCreator.h"
+#include "runtime/DefaultLargeMemoryAllocator.h"
 #include "runtime/DefaultMemoryAllocator.h"
+#include "runtime/DiskSpace.h"
+#include "runtime/FileServices.h"
 #include "runtime/Light_Mutex.h"
+#include "runtime/MemoryStatus.h"
 #include "runtime/WinEvent.h"
+#include "runtime/WinHeap.h"
 #include "runtime/WinReadWriteLock.h"
 
 namespace {
@@ -46,9 +50,22 @@ void setWide(Oxel::StringBuffer& target, const std::u16string& text) {
 
 }  // namespace
 
-WindowsRunTime::WindowsRunTime() : defaultAllocator_(std::make_unique<DefaultMemoryAllocator>()) {}
+// Members are made in declaration order (file services, then the fixed-block
+// heap creator, the large and the default allocator) and, should one throw,
+// the ones already made are destroyed again in reverse.
+WindowsRunTime::WindowsRunTime()
+    : fileServices_(createFileServices(*this)),
+      fixedBlockHeapCreator_(std::make_unique<DefaultFixedBlockHeapCreator>()),
+      largeAllocator_(std::make_unique<DefaultLargeMemoryAllocator>()),
+      defaultAllocator_(std::make_unique<DefaultMemoryAllocator>()) {}
 
-WindowsRunTime::~WindowsRunTime() = default;
+WindowsRunTime::~WindowsRunTime() {
+  // Open files are closed before the allocators go.
+  fileServices_.reset();
+  fixedBlockHeapCreator_.reset();
+  largeAllocator_.reset();
+  defaultAllocator_.reset();
+}
 
 double WindowsRunTime::hypot(double x, double y) { return std::hypot(x, y); }
 
@@ -60,38 +77,69 @@ Oxel::MutexLock* WindowsRunTime::createMutex() { return new (std::nothrow) Light
 
 Oxel::Event* WindowsRunTime::createEvent() { return new (std::nothrow) WinEvent(); }
 
-// Tile heaps and files come with their own components.
-Oxel::TileHeap* WindowsRunTime::createTileHeap(int, int) { return nullptr; }
-std::int64_t WindowsRunTime::getFreeDiskSpace(const Oxel::StringBuffer&) { return 0; }
-int WindowsRunTime::openFileForRead(const Oxel::FileSpecifier&) { return -1; }
-int WindowsRunTime::createFileForWrite(const Oxel::FileSpecifier&) { return -1; }
-int WindowsRunTime::createTemporaryFile(const Oxel::FileSpecifier&) { return -1; }
-std::int64_t WindowsRunTime::setFileSize(int, std::int64_t) { return -1; }
-void WindowsRunTime::closeFile(int) {}
-Oxel::FileIOTicket* WindowsRunTime::readAsync(void*, std::uint32_t, std::int64_t, int) {
-  return nullptr;
+Oxel::TileHeap* WindowsRunTime::createTileHeap(int blockKiB, int blockCount) {
+  // The block size in bytes must fit the interface's int.
+  if (blockKiB <= 0 || blockKiB > 0x7FFFFFFF / 1024 || blockCount < 0) return nullptr;
+  try {
+    return new WinHeap(blockKiB, blockCount);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
-Oxel::FileIOTicket* WindowsRunTime::writeAsync(const void*, std::uint32_t, std::int64_t, int) {
-  return nullptr;
+
+std::int64_t WindowsRunTime::getFreeDiskSpace(const Oxel::StringBuffer& path) {
+  Oxel::StringBuffer wide;
+  toWideString(path, wide);
+  std::string utf8;
+  if (wide.getEncoding() == StringEncodingUtf16 || wide.getEncoding() == StringEncodingUtf16Raw)
+    utf8 = Platform::utf16ToUtf8(wideText(wide));
+  return DiskSpace::available(utf8);
 }
-void WindowsRunTime::releaseTicket(Oxel::FileIOTicket*) {}
-Oxel::MemoryAllocatorInterface* WindowsRunTime::getLargeAllocator() { return nullptr; }
+
+int WindowsRunTime::openFileForRead(const Oxel::FileSpecifier& file) {
+  return fileServices_->openFileForRead(file);
+}
+
+int WindowsRunTime::createFileForWrite(const Oxel::FileSpecifier& file) {
+  return fileServices_->createFileForWrite(file);
+}
+
+int WindowsRunTime::createTemporaryFile(const Oxel::FileSpecifier& file) {
+  return fileServices_->createTemporaryFile(file);
+}
+
+std::int64_t WindowsRunTime::setFileSize(int fileId, std::int64_t size) {
+  return fileServices_->setFileSize(fileId, size);
+}
+
+void WindowsRunTime::closeFile(int fileId) { fileServices_->closeFile(fileId); }
+
+Oxel::FileIOTicket* WindowsRunTime::readAsync(void* buffer, std::uint32_t bytes,
+                                              std::int64_t offset, int fileId) {
+  return fileServices_->readAsync(buffer, bytes, offset, fileId);
+}
+
+Oxel::FileIOTicket* WindowsRunTime::writeAsync(const void* buffer, std::uint32_t bytes,
+                                               std::int64_t offset, int fileId) {
+  return fileServices_->writeAsync(buffer, bytes, offset, fileId);
+}
+
+void WindowsRunTime::releaseTicket(Oxel::FileIOTicket* ticket) {
+  fileServices_->releaseTicket(ticket);
+}
+
+Oxel::MemoryAllocatorInterface* WindowsRunTime::getLargeAllocator() {
+  return largeAllocator_.get();
+}
+
 Oxel::FixedBlockHeapCreatorInterface* WindowsRunTime::getFixedBlockHeapCreator() {
-  return nullptr;
+  return fixedBlockHeapCreator_.get();
 }
 
 bool WindowsRunTime::getPhysicalMemory(std::uint32_t& totalKiB, std::uint32_t& availableKiB) {
-  const long page = sysconf(_SC_PAGESIZE);
-  const long total = sysconf(_SC_PHYS_PAGES);
-  const long available = sysconf(_SC_AVPHYS_PAGES);
-  const auto kib = [page](long pages) {
-    return pages > 0 && page > 0
-               ? static_cast<std::uint32_t>((static_cast<std::uint64_t>(pages) *
-                                             static_cast<std::uint64_t>(page)) >> 10)
-               : 0u;
-  };
-  totalKiB = kib(total);
-  availableKiB = kib(available);
+  const MemoryStatus status = MemoryStatus::read();
+  totalKiB = MemoryStatus::toKiB32(status.totalPhysical);
+  availableKiB = MemoryStatus::toKiB32(status.availablePhysical);
   return true;
 }
 
@@ -161,6 +209,12 @@ Oxel::MemoryAllocatorInterface* WindowsRunTime::getDefaultAllocator() {
   return defaultAllocator_.get();
 }
 
-Oxel::RunTimeInterface* createRunTime() { return new (std::nothrow) WindowsRunTime(); }
+Oxel::RunTimeInterface* createRunTime() {
+  try {
+    return new WindowsRunTime();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 void destroyRunTime(Oxel::RunTimeInterface* runTime) { delete runTime; }

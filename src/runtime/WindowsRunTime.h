@@ -5,8 +5,13 @@
 #include "oxel/RunTimeInterface.h"
 
 class DefaultMemoryAllocator;
+class DefaultLargeMemoryAllocator;
+class DefaultFixedBlockHeapCreator;
+class FileServices;
 
-// The run-time layer over the platform (POSIX here).
+// The run-time layer over the platform (POSIX here). It owns the three
+// default allocators and the file services; locks, events and tile heaps it
+// makes belong to their callers.
 class WindowsRunTime : public Oxel::RunTimeInterface {
  public:
   WindowsRunTime();
@@ -45,6 +50,12 @@ class WindowsRunTime : public Oxel::RunTimeInterface {
 
   virtual void reserved28(void* argument);
 
+  // The object that serves the file and ticket operations.
+  FileServices& fileServices() { return *fileServices_; }
+
  private:
+  std::unique_ptr<FileServices> fileServices_;
+  std::unique_ptr<DefaultFixedBlockHeapCreator> fixedBlockHeapCreator_;
+  std::unique_ptr<DefaultLargeMemoryAllocator> largeAllocator_;
   std::unique_ptr<DefaultMemoryAllocator> defaultAllocator_;
 };
