@@ -447,6 +447,9 @@ TEST_F(PageVolumeTest, HandlesAndSetTable) {
 TEST_F(PageVolumeTest, ConcurrentWritersShareOneBand) {
   addFile("threads", 1 << 20);
   const PageSetHandle set = volume.createPageSet(2, 64, 256);
+  // A page held throughout keeps the set alive while the workers' own pages
+  // come and go (band 1 is freed and stored again on the way).
+  volume.acquirePage(set, 0, 0);
   auto worker = [&](int t) {
     for (int round = 0; round < 20; ++round)
       for (int c = t; c < 64; c += 4)
@@ -474,6 +477,8 @@ TEST_F(PageVolumeTest, ConcurrentWritersShareOneBand) {
     for (int c = 0; c < 64; ++c) expectPage(set, r, c, pageBytes(256, set, r, c, 19));
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 64; ++c) volume.releasePage(set, page(r, c));
+  EXPECT_EQ(volume.getPagingFile(0)->getUsedCount(), 1);
+  volume.releasePage(set, page(0, 0));
   EXPECT_EQ(volume.getPagingFile(0)->getUsedCount(), 0);
 }
 
