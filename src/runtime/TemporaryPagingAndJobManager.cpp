@@ -12,6 +12,7 @@
 #include "oxel/PagingFileProvider.h"
 #include "oxel/RunTimeInterface.h"
 #include "runtime/SlotTableGuard.h"
+#include "runtime/WinHeap.h"
 
 namespace Oxel {
 namespace {
@@ -137,8 +138,7 @@ TemporaryPagingAndJobManager::~TemporaryPagingAndJobManager() {
   sets_.clear();
   delete firstEvent_;
   delete secondEvent_;
-  delete heap_;
-  for (TileHeap* h : retiredHeaps_) delete h;
+  if (heap_) retireTileHeap(heap_);  // goes once its last block is freed
 }
 
 // ---- handles ----------------------------------------------------------------
@@ -461,8 +461,9 @@ int TemporaryPagingAndJobManager::createTileHeap(int budgetKiB) {
   SlotTableGuard guard(jobTable_);
   TileHeap* heap = runTime_->createTileHeap(16, budgetKiB / 16);
   if (!heap) return budgetBlocks_;
-  // Jobs may still hold blocks of the previous heap: it is kept, not deleted.
-  if (heap_) retiredHeaps_.push_back(heap_);
+  // Jobs may still hold blocks of the previous heap: it is retired, not
+  // deleted, and lives until its last block is freed.
+  if (heap_) retireTileHeap(heap_);
   heap_ = heap;
   budgetBlocks_ = heap_->getBudgetBlocks();
   return budgetBlocks_;

@@ -108,7 +108,6 @@ class TemporaryPagingAndJobManager : public TemporaryFilePagingSystemInterface, 
 
   // Job manager.
   TileHeap* heap_ = nullptr;
-  std::vector<TileHeap*> retiredHeaps_;  // replaced heaps, kept while the volume lives
   std::int32_t budgetBlocks_ = 0;
   std::int32_t jobCount_ = 0;
   std::int32_t currentEvent_ = 0;

@@ -1,5 +1,9 @@
 #include "runtime/WinFileIOTicket.h"
 
+void asyncIoCompletion(std::uint32_t, std::uint32_t, FileIORecord* record) {
+  record->event->set(true);
+}
+
 WinFileIOTicket::WinFileIOTicket() { record_.event = &event_; }
 
 WinFileIOTicket::~WinFileIOTicket() = default;
@@ -38,7 +42,7 @@ void WinFileIOTicket::refuse(std::int32_t status) {
 void WinFileIOTicket::complete(std::uint64_t bytes, int error) {
   record_.internal = static_cast<std::uintptr_t>(error);
   record_.internalHigh = static_cast<std::uintptr_t>(bytes);
-  record_.event->set(true);
+  asyncIoCompletion(static_cast<std::uint32_t>(error), static_cast<std::uint32_t>(bytes), &record_);
 }
 
 void WinFileIOTicket::reset() {

@@ -16,6 +16,10 @@ struct FileIORecord {
   Oxel::Event* event = nullptr;     // the ticket's own event
 };
 
+// The completion routine of a request: sets the event named by the record. It
+// looks at neither the error nor the byte count (the ticket keeps them).
+void asyncIoCompletion(std::uint32_t error, std::uint32_t bytes, FileIORecord* record);
+
 // A ticket of the run-time layer's pool. Requests are carried out at once by
 // the thread that issues them, which then sets the ticket's event; a wait
 // therefore finds the request complete.

@@ -265,6 +265,36 @@ TEST_F(PosixFileServicesTest, ThreadsHoldingManyTicketsDoNotDeadlock) {
   files.closeFile(id);
 }
 
+// Threads opening, using and closing files at once: every open file keeps its
+// own id and descriptor.
+TEST_F(PosixFileServicesTest, ThreadsShareTheOpenFileList) {
+  auto worker = [&](int t) {
+    for (int round = 0; round < 100; ++round) {
+      const int id = files.createTemporaryFile(pathOf(dir.file(std::to_string(t) + "-" +
+                                                                std::to_string(round))));
+      ASSERT_GT(id, 0);
+      const unsigned char mine = static_cast<unsigned char>(t);
+      Outcome w = run(files.writeAsync(&mine, 1, 0, id));
+      unsigned char back = 0xFF;
+      Outcome r = run(files.readAsync(&back, 1, 0, id));
+      EXPECT_TRUE(w.done && r.done);
+      EXPECT_EQ(back, mine);
+      files.closeFile(id);
+    }
+  };
+  auto all = std::async(std::launch::async, [&] {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back(worker, t);
+    for (auto& th : threads) th.join();
+  });
+  if (all.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "open-file list deadlocked";
+    std::_Exit(1);
+  }
+  EXPECT_EQ(files.getOpenFiles().getActiveCount(), 0);
+  EXPECT_LE(files.getOpenFiles().getFreeCount(), 4);
+}
+
 }  // namespace
 
 namespace {
