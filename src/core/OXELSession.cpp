@@ -163,7 +163,14 @@ bool OXELSession::addPagingFile(const FileSpecifier& path, int maximumBytes) {
   auto* volume = dynamic_cast<TemporaryFilePagingSystemInterface*>(pageVolume_);
   if (!volume) return false;
   int index = -1;
-  return volume->addPagingFile(path, static_cast<std::int64_t>(maximumBytes), index);
+  if (!volume->addPagingFile(path, static_cast<std::int64_t>(maximumBytes), index)) return false;
+  // A file that could not be created stays in the volume without offering
+  // room; the caller is told it was not added.
+  if (auto* store = dynamic_cast<TemporaryPagingAndJobManager*>(pageVolume_)) {
+    const TemporaryPagingFile* file = store->getPagingFile(index);
+    return file && file->getFailure() == TemporaryPagingFile::Failure::None;
+  }
+  return true;
 }
 
 PagingFileProvider* OXELSession::setPagingFileProvider(PagingFileProvider* provider) {

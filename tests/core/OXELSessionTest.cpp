@@ -241,6 +241,10 @@ TEST_F(SessionTest, PagingFilesWithANegativeMaximumAreRefused) {
   EXPECT_TRUE(session->addPagingFile(extra.specifier(), 1 << 20));
 }
 
+TEST_F(SessionTest, PagingFilesThatCannotBeCreatedAreNotReportedAsAdded) {
+  EXPECT_FALSE(session->addPagingFile(sessionTestPath("/nonexistent-folder/IMGpage"), 1 << 20));
+}
+
 TEST_F(SessionTest, MemoryBudgetRoundTrips) {
   session->setMemoryBudget(4096);
   EXPECT_EQ(session->getMemoryBudget(), 4096);
