@@ -622,6 +622,38 @@ TEST_F(ReadDescriptor, ScaledRowsComeFromTheFramesSubSampling) {
     expectDescriptorError([&] { imp(*d).createScaledRowProvider(bad, 0); }, kDescriptor, 3);
 }
 
+TEST_F(ReadDescriptor, ScalesBeyondTheFramesSubSamplingAreHandedOn) {
+  FrameSpec sampled = countingFrame(4, 4, RowKind::SubSampling);
+  sampled.subSampling = true;
+  FrameSpec turned = countingFrame(2, 3);
+  turned.orientation = 5;
+  addFile({sampled}, u"sampled.tst");
+  addFile({turned}, u"turned.tst");
+  // Targets past the frame's sides, up to the largest side a scaled read
+  // makes, and a turned frame go through resampling and reorientation.
+  for (const char16_t* file : {u"sampled.tst", u"turned.tst"}) {
+    auto d = open(file);
+    for (double scale : {1.0, 3.0, 1e300}) {
+      std::unique_ptr<Oxel::RowProviderInterface> rows(
+          imp(*d).createScaledRowProvider(scale, 0));
+      if (rows) {
+        EXPECT_TRUE(rows->isValid());
+      }
+    }
+  }
+  EXPECT_FALSE(logHasErrors(codec));
+}
+
+TEST_F(ReadDescriptor, RefusesRowsTooWideForTheirRowBytes) {
+  FrameSpec wide;
+  wide.height = 0;
+  wide.width = 0x7FFFFFF0;
+  addFile({wide});
+  auto d = open();
+  expectDescriptorError([&] { d->createRowProvider(); }, kDescriptor, 3);
+  EXPECT_EQ(codec.count("start"), 0);
+}
+
 TEST_F(ReadDescriptor, UnscaledUprightRowsAreTheWholeFrame) {
   addFile({countingFrame(2, 3, RowKind::Plain)});
   auto d = open();
@@ -803,7 +835,7 @@ TEST(ReadDescriptorNoSession, NoSessionMeansNoCodec) {
 }
 
 TEST_F(ReadDescriptor, ADescriptionWithoutComponentsIsHandedToTheCodecWhole) {
-  const std::string text = "<image><component><data><file path=\"a.tst\"/></data></component></image>";
+  const std::string text = "<image/>";
   const Oxel::FileSpecifier description(
       Oxel::StringBuffer(static_cast<int>(text.size()), text.c_str(), StringEncodingUtf8),
       FileSpecifierDescription);
