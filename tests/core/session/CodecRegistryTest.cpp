@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/codec/TestCodec.h"
 #include "core/session/IdentifyingCodec.h"
 #include "core/session/SessionFixture.h"
 #include "oxel/FormatCodecApiVersionInterface.h"
@@ -143,6 +144,40 @@ TEST_F(CodecRegistry, AsksNoCodecForAnythingButAPath) {
   EXPECT_EQ(codec.identifyCalls, 0);
   EXPECT_EQ(session->findCodec(sessionTestPath("/tmp/a.img"), nullptr), kThis);
   EXPECT_EQ(codec.identifyCalls, 1);
+}
+
+TEST_F(CodecRegistry, RoutesFilesToTheTestCodecsThatKnowThem) {
+  TestCodecs::TestCodec strong;
+  TestCodecs::CodecSpec weakSpec;
+  weakSpec.weakSignature = true;  // tried last, as Targa asks
+  TestCodecs::TestCodec weak(weakSpec);
+  strong.addFile(u"a.tst", {IdentifyResultThisFormat, {TestCodecs::FrameSpec{}}});
+  strong.addFile(u"old.tst", {IdentifyResultUnsupportedVariant, {}});
+  weak.addFile(u"a.tst", {IdentifyResultThisFormat, {}});
+  weak.addFile(u"b.tga", {IdentifyResultThisFormat, {}});
+  weak.addFile(u"c.tga", {IdentifyResultDamaged, {}});
+  ASSERT_TRUE(session->registerCodec(&weak));
+  ASSERT_TRUE(session->registerCodec(&strong));
+
+  struct Case {
+    const char16_t* file;
+    IdentifyResult expected;
+    Oxel::ImageFormatCodec* chosen;
+  };
+  const Case cases[] = {
+      {u"a.tst", kThis, &strong},   {u"old.tst", kVariant, &strong}, {u"b.tga", kThis, &weak},
+      {u"c.tga", kDamaged, nullptr}, {u"none.bin", kNot, nullptr},
+  };
+  for (const Case& c : cases) {
+    Oxel::ImageFormatCodec* chosen = &strong;
+    EXPECT_EQ(session->findCodec(TestCodecs::pathOf(c.file), &chosen), c.expected);
+    EXPECT_EQ(chosen, c.chosen);
+  }
+  // The weak codec was asked only for the files no strong codec claimed, twice
+  // for those it did not recognise.
+  EXPECT_EQ(weak.count("identify a.tst"), 0);
+  EXPECT_EQ(weak.count("identify b.tga"), 1);
+  EXPECT_EQ(weak.count("identify c.tga"), 2);
 }
 
 }  // namespace
