@@ -147,8 +147,10 @@ bool FormatCodecResourceCorrelation::readDirectoryLayout(Platform::BinaryFile& f
     if (entry.byteOrder != RecordDirectoryEntry::kLittleEndianMark)
       swapRecordByLayout(record, sizeof record, kHeaderRecordLayout);
     const RasterHeaderRecord decoded = RasterHeaderRecord::decode(record);
-    // A record whose numbers are not finite is damaged.
-    if (!decoded.georeference.isFinite()) return false;
+    // A record whose numbers, or the placement they give, are not finite is damaged.
+    if (!decoded.georeference.isFinite() ||
+        !decoded.georeference.toPlacement(rows_, columns_, orientationMode_ == 4).isFinite())
+      return false;
     applyHeaderRecord(decoded);
     applied = true;
   }

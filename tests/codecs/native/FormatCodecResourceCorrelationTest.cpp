@@ -249,6 +249,12 @@ TEST(FormatCodecResourceCorrelation, DamagedFilesLeaveItInvalid) {
   };
   RasterHeaderRecord notFinite = exampleRecord();
   notFinite.georeference.resolution = std::nan("");
+  // Finite numbers whose pixel size, or whose turned origin, is not.
+  RasterHeaderRecord infinitePixel = exampleRecord();
+  infinitePixel.georeference.resolution = 1e-310;
+  RasterHeaderRecord infiniteOrigin = exampleRecord(2);
+  infiniteOrigin.georeference.scale = 1e300;
+  infiniteOrigin.georeference.resolution = 1e-10;
   const struct {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -265,6 +271,8 @@ TEST(FormatCodecResourceCorrelation, DamagedFilesLeaveItInvalid) {
       {"truncated record", std::vector<std::uint8_t>(good.begin(), good.end() - 1)},
       {"no header record", edited([](auto& f) { put16(f, 40, 259); })},
       {"not finite", layout1File({{258, notFinite}})},
+      {"infinite pixel size", layout1File({{258, infinitePixel}})},
+      {"infinite origin", layout1File({{258, infiniteOrigin}})},
       {"tagged, count 7", edited([](auto& f) {
          put16(f, 28, 2);
          put32(f, 32, 44);
