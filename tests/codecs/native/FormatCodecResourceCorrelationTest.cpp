@@ -182,6 +182,21 @@ TEST(FormatCodecResourceCorrelation, QuarterTurnsCountOnlyInOrientationMode4) {
   }
 }
 
+// A record places the origin at height 0, whatever height was held before.
+TEST(FormatCodecResourceCorrelation, RecordOriginHasHeightZero) {
+  TempFolder dir;
+  dir.write("photo.res", layout1File({{258, exampleRecord()}}));
+  FormatCodecResourceCorrelation r(nullptr, pathSpecifier(dir.file("photo.tif")), nullptr);
+  r.setImageSize(300, 200);
+  r.setOrigin(Point3d(1, 2, 7));
+  r.read();
+  ASSERT_TRUE(r.isValid());
+  Point3d origin;
+  r.getOrigin(origin);
+  EXPECT_EQ(origin.x, 1000.0);
+  EXPECT_EQ(origin.z, 0.0);
+}
+
 TEST(FormatCodecResourceCorrelation, BigEndianRecordsAndTheLastRecordWins) {
   RasterHeaderRecord second = exampleRecord();
   second.georeference.originX = -5;
