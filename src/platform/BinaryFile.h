@@ -24,7 +24,8 @@ class BinaryFile {
 
   // Opens an existing regular file for reading.
   bool openForReading(std::u16string_view path);
-  // Opens for writing, creating the file when missing and emptying it otherwise.
+  // Opens a regular file for writing, creating it when missing and emptying it
+  // otherwise; anything else (a FIFO, a device) is refused.
   bool openForWriting(std::u16string_view path);
   bool isOpen() const { return fd_ >= 0; }
   void close();

@@ -40,8 +40,17 @@ int openRetrying(const char* path, int flags, mode_t mode) {
 
 int openFileForReading(const std::string& path) {
   if (path.empty()) return -1;
-  const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
-  if (fd >= 0) ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; anything
+  // but a regular file (a directory included) is refused right after.
+  const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
   return fd;
 }
 

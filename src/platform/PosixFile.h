@@ -12,7 +12,8 @@
 
 namespace Platform {
 
-// An existing file for reading (random access advised); -1 on failure.
+// An existing regular file for reading (random access advised); -1 on failure
+// or for anything else (a directory, a FIFO, a device).
 int openFileForReading(const std::string& path);
 
 // A new file for writing; fails (-1) when the name exists.

@@ -178,6 +178,8 @@ TemporaryPageSet* TemporaryPagingAndJobManager::findSet(const PageSetHandle& set
 PageSetHandle TemporaryPagingAndJobManager::createPageSet(int tileRows, int tilesAcross,
                                                           int pageBytes) {
   if (tileRows <= 0 || tilesAcross <= 0 || pageBytes <= 0) return getInvalidHandle();
+  // Tiles are numbered by a 32-bit index (a band's firstTile).
+  if (static_cast<std::int64_t>(tileRows) * tilesAcross > 0x7FFFFFFF) return getInvalidHandle();
   std::unique_ptr<TemporaryPageBand[]> bands(new (std::nothrow)
                                                  TemporaryPageBand[static_cast<std::size_t>(tileRows)]);
   if (!bands) return getInvalidHandle();

@@ -1,6 +1,8 @@
 #include "platform/BinaryFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -55,6 +57,22 @@ TEST_F(BinaryFileTest, RefusesDirectoriesAndBadNames) {
   EXPECT_FALSE(f.openForReading(u""));
   EXPECT_FALSE(f.openForWriting(path("x") + std::u16string(1, u'\0') + u"y"));
   EXPECT_FALSE(f.openForWriting(path("missing/sub.res")));
+  EXPECT_FALSE(f.isOpen());
+}
+
+// Writing goes to regular files only: a FIFO (here with a reader, so that
+// nothing waits) or a directory is refused, and a FIFO without a reader is
+// refused at once instead of blocking the writer.
+TEST_F(BinaryFileTest, WritingRefusesWhatIsNotARegularFile) {
+  const std::string fifo = dir_ + "/photo.tfw";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Platform::BinaryFile f;
+  EXPECT_FALSE(f.openForWriting(Platform::toUtf16(fifo)));
+  ::close(reader);
+  EXPECT_FALSE(f.openForWriting(Platform::toUtf16(fifo)));
+  EXPECT_FALSE(f.openForWriting(Platform::toUtf16(dir_)));
   EXPECT_FALSE(f.isOpen());
 }
 

@@ -84,6 +84,27 @@ TEST(PosixFile, NewFileFailsWhenTheNameExists) {
   EXPECT_EQ(Platform::openFileForReading(dir.file("missing")), -1);
 }
 
+// Only regular files open for reading: a directory fails as it does for the
+// system call the run time stands in for, and a FIFO is refused at once
+// instead of waiting for a writer (one is held open here so that nothing
+// waits either way).
+TEST(PosixFile, ReadingRefusesWhatIsNotARegularFile) {
+  ScratchDirectory dir;
+  const std::string sub = dir.file("sub");
+  fs::create_directory(sub);
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int holder = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  for (const std::string& name : {sub, fifo}) {
+    SCOPED_TRACE(name);
+    const int fd = Platform::openFileForReading(name);
+    EXPECT_EQ(fd, -1);
+    Platform::closeFile(fd);
+  }
+  ::close(holder);
+}
+
 TEST(PosixFile, SetFileSizeAnswersTheNewSize) {
   ScratchDirectory dir;
   const int fd = Platform::createScratchFile(dir.file("s"));

@@ -434,7 +434,9 @@ TEST_F(PageVolumeTest, HandlesAndSetTable) {
     EXPECT_EQ(volume.isInPageVolume(c.handle), !c.invalid) << c.handle;
   }
   EXPECT_EQ(page(2, 5), (std::int64_t{5} << 32) | 2);
-  for (auto [rows, across, bytes] : {std::tuple{0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {-3, 1, 1}})
+  // The last: more tiles than a 32-bit tile index can number.
+  for (auto [rows, across, bytes] :
+       {std::tuple{0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {-3, 1, 1}, {65536, 32768, 1}})
     EXPECT_TRUE(volume.isInvalidHandle(volume.createPageSet(rows, across, bytes)));
   for (int i = 0; i < 65; ++i) EXPECT_EQ(volume.createPageSet(1, 1, 1), i);
   EXPECT_EQ(volume.getSetCapacity(), 128);

@@ -111,6 +111,11 @@ void FormatCodecResourceCorrelation::applyHeaderRecord(const RasterHeaderRecord&
   foreground_.clear();
   foreground_.value[0] = static_cast<std::uint8_t>(record.georeference.foregroundIndex & 0xFF);
   takePlacement(record.georeference.toPlacement(rows_, columns_, orientationMode_ == 4));
+  // The record's origin lies at height 0.
+  Point3d origin;
+  getOrigin(origin);
+  origin.z = 0.0;
+  FormatCodecCorrelation::setOrigin(origin);
 }
 
 void FormatCodecResourceCorrelation::read() {
@@ -147,8 +152,10 @@ bool FormatCodecResourceCorrelation::readDirectoryLayout(Platform::BinaryFile& f
     if (entry.byteOrder != RecordDirectoryEntry::kLittleEndianMark)
       swapRecordByLayout(record, sizeof record, kHeaderRecordLayout);
     const RasterHeaderRecord decoded = RasterHeaderRecord::decode(record);
-    // A record whose numbers are not finite is damaged.
-    if (!decoded.georeference.isFinite()) return false;
+    // A record whose numbers, or the placement they give, are not finite is damaged.
+    if (!decoded.georeference.isFinite() ||
+        !decoded.georeference.toPlacement(rows_, columns_, orientationMode_ == 4).isFinite())
+      return false;
     applyHeaderRecord(decoded);
     applied = true;
   }

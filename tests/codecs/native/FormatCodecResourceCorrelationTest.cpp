@@ -182,6 +182,21 @@ TEST(FormatCodecResourceCorrelation, QuarterTurnsCountOnlyInOrientationMode4) {
   }
 }
 
+// A record places the origin at height 0, whatever height was held before.
+TEST(FormatCodecResourceCorrelation, RecordOriginHasHeightZero) {
+  TempFolder dir;
+  dir.write("photo.res", layout1File({{258, exampleRecord()}}));
+  FormatCodecResourceCorrelation r(nullptr, pathSpecifier(dir.file("photo.tif")), nullptr);
+  r.setImageSize(300, 200);
+  r.setOrigin(Point3d(1, 2, 7));
+  r.read();
+  ASSERT_TRUE(r.isValid());
+  Point3d origin;
+  r.getOrigin(origin);
+  EXPECT_EQ(origin.x, 1000.0);
+  EXPECT_EQ(origin.z, 0.0);
+}
+
 TEST(FormatCodecResourceCorrelation, BigEndianRecordsAndTheLastRecordWins) {
   RasterHeaderRecord second = exampleRecord();
   second.georeference.originX = -5;
@@ -249,6 +264,12 @@ TEST(FormatCodecResourceCorrelation, DamagedFilesLeaveItInvalid) {
   };
   RasterHeaderRecord notFinite = exampleRecord();
   notFinite.georeference.resolution = std::nan("");
+  // Finite numbers whose pixel size, or whose turned origin, is not.
+  RasterHeaderRecord infinitePixel = exampleRecord();
+  infinitePixel.georeference.resolution = 1e-310;
+  RasterHeaderRecord infiniteOrigin = exampleRecord(2);
+  infiniteOrigin.georeference.scale = 1e300;
+  infiniteOrigin.georeference.resolution = 1e-10;
   const struct {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -265,6 +286,8 @@ TEST(FormatCodecResourceCorrelation, DamagedFilesLeaveItInvalid) {
       {"truncated record", std::vector<std::uint8_t>(good.begin(), good.end() - 1)},
       {"no header record", edited([](auto& f) { put16(f, 40, 259); })},
       {"not finite", layout1File({{258, notFinite}})},
+      {"infinite pixel size", layout1File({{258, infinitePixel}})},
+      {"infinite origin", layout1File({{258, infiniteOrigin}})},
       {"tagged, count 7", edited([](auto& f) {
          put16(f, 28, 2);
          put32(f, 32, 44);
