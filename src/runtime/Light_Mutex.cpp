@@ -56,17 +56,17 @@ void Light_Mutex::lock() {
   }
   if (tryTake(self) || spin(self)) return;
   sem_t* s = ensureSemaphore();
+  if (!s) {
+    // No semaphore could be made: keep trying without counting as a sleeper,
+    // so that no unlock spends a wake-up on this thread.
+    while (!tryTake(self)) sched_yield();
+    return;
+  }
   for (;;) {
     waiterCount_.fetch_add(1);
     if (tryTake(self)) {
       waiterCount_.fetch_sub(1);
       return;
-    }
-    if (!s) {
-      // No semaphore could be made: keep spinning instead of sleeping.
-      waiterCount_.fetch_sub(1);
-      sched_yield();
-      continue;
     }
     while (sem_wait(s) != 0 && errno == EINTR) {
     }
@@ -84,6 +84,14 @@ bool Light_Mutex::lockTimed(int milliseconds) {
   sem_t* s = ensureSemaphore();
   const auto start = std::chrono::steady_clock::now();
   const auto limit = std::chrono::milliseconds(milliseconds);
+  if (!s) {
+    // As in lock(): without a semaphore, try until the time is up, uncounted.
+    while (!tryTake(self)) {
+      if (std::chrono::steady_clock::now() - start >= limit) return false;
+      sched_yield();
+    }
+    return true;
+  }
   bool counted = false;
   for (;;) {
     if (!counted) {
@@ -99,12 +107,6 @@ bool Light_Mutex::lockTimed(int milliseconds) {
       // Still counted: the next unlock turns that count into a spare wake-up,
       // which costs one extra retry for some later waiter and nothing else.
       return false;
-    }
-    if (!s) {
-      waiterCount_.fetch_sub(1);
-      counted = false;
-      sched_yield();
-      continue;
     }
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
