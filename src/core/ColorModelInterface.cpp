@@ -1,0 +1,7 @@
+#include "oxel/ColorModelInterface.h"
+
+namespace Oxel {
+
+ColorModelInterface::~ColorModelInterface() = default;
+
+}  // namespace Oxel

@@ -1,0 +1,7 @@
+#include "oxel/RowProviderInterface.h"
+
+namespace Oxel {
+
+RowProviderInterface::~RowProviderInterface() = default;
+
+}  // namespace Oxel

@@ -1,0 +1,95 @@
+#include "core/converters/ModelConverter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "oxel/RgbGrayModel.h"
+#include "oxel/RowProviderInterface.h"
+
+namespace Oxel {
+
+ModelConverter::ModelConverter() = default;
+
+ModelConverter::~ModelConverter() = default;
+
+const DataModel* ModelConverter::connect(RowProviderInterface* input, const DataModel* wanted) {
+  if (!input) return nullptr;
+  RowProviderInterface* added = input;
+  const bool connected = wanted ? addInputAs(added, *wanted) : addInput(added);
+  if (!connected) {
+    delete added;  // refused: still ours, and nobody else will delete it
+    return nullptr;
+  }
+  return added->getDataModel();
+}
+
+void ModelConverter::finish(const DataModel& output, bool usable, bool ownRow) {
+  Size size{};
+  if (getInputCount() == 1) source().getSize(size);
+  if (size.width < 0 || size.height < 0) {
+    usable = false;
+    size = Size{};
+  }
+  initWithModel(size, output);
+  width_ = size.width;
+  usable_ = usable;
+  if (!usable) return;
+  const DataModel* inputModel = source().getDataModel();
+  inputRowBytes_ = std::max(source().getRowBytes(),
+                            rowBytesForDataType(width_, inputModel->getDataType()));
+  rowsRemaining_ = std::max(0, std::min(size.height, source().getRowsRemaining()));
+  if (ownRow) inputRow_.resize(inputRowBytes_);
+}
+
+void ModelConverter::getNextRow(DataBuffer& out) {
+  if (rowsRemaining_ <= 0) return;
+  const int needed = std::max(getRowBytes(), inputRowBytes_);
+  if (out.getSize() < needed) out.resize(needed);
+  convertRow(out);
+  --rowsRemaining_;
+}
+
+int ModelConverter::getRowsRemaining() const { return rowsRemaining_; }
+
+bool ModelConverter::isValid() const { return usable_ && ImageFilter::isValid(); }
+
+void ModelConverter::convertPixelValue(PixelValue& value) {
+  ImageFilter::convertPixelValue(value);
+  translatePixelValue(value);
+}
+
+const std::uint8_t* ModelConverter::readInputRow() {
+  source().getNextRow(inputRow_);
+  return inputRow_.getData();
+}
+
+void ModelConverter::bitonalColors(const RgbGrayModel& model, RgbaColor colors[2]) {
+  colors[0] = RgbaColor(static_cast<std::uint32_t>(model.getAlpha(0)) << 24);
+  colors[1] = RgbaColor(0x00ffffffu | static_cast<std::uint32_t>(model.getAlpha(1)) << 24);
+}
+
+RgbaColor ModelConverter::grayColor(const RgbGrayModel& model, int level) {
+  return RgbaColor(level, level, level, model.getAlpha(level));
+}
+
+void ModelConverter::setPixelValue(PixelValue& value, PixelType tag, std::uint32_t word) {
+  std::memset(value.value, 0, sizeof value.value);
+  value.tag = tag;
+  value.setWord32(word);
+}
+
+void ModelConverter::packBits(const std::uint8_t* levels, int width, std::uint8_t* out) {
+  const int whole = width & ~7;
+  for (int x = 0; x < whole; x += 8) {
+    unsigned byte = 0;
+    for (int k = 0; k < 8; ++k) byte |= (levels[x + k] >= 128 ? 1u : 0u) << (7 - k);
+    out[x >> 3] = static_cast<std::uint8_t>(byte);
+  }
+  if (whole < width) {
+    unsigned byte = 0;
+    for (int x = whole; x < width; ++x) byte |= (levels[x] >= 128 ? 1u : 0u) << (7 - (x - whole));
+    out[whole >> 3] = static_cast<std::uint8_t>(byte);
+  }
+}
+
+}  // namespace Oxel
