@@ -1,14 +1,27 @@
 #include "codecs/native/SideFileCorrelations.h"
 
-// The world-file, .res and .tab correlation classes are not part of the
-// library yet, so the sets stay empty: no side file is ever offered.
+#include "codecs/native/FormatCodecResourceCorrelation.h"
+#include "codecs/native/FormatCodecTabCorrelation.h"
+#include "codecs/native/FormatCodecWorldCorrelation.h"
+#include "oxel/FormatCodecPropertySetIterator.h"
 
 namespace Oxel {
 
-void addReadSideCorrelations(FormatCodecPropertySetIterator& /*set*/, ImageFormatCodec* /*codec*/,
-                             const FileSpecifier& /*image*/, RelatedFileResolver* /*resolver*/) {}
+void addReadSideCorrelations(FormatCodecPropertySetIterator& set, ImageFormatCodec* codec,
+                             const FileSpecifier& image, RelatedFileResolver* resolver) {
+  const FormatCodecWorldCorrelation world(codec, image, resolver);
+  set.add(&world);
+  const FormatCodecResourceCorrelation resource(codec, image, resolver);
+  set.add(&resource);
+  const FormatCodecTabCorrelation tab(codec, image, resolver);
+  set.add(&tab);
+}
 
-void addWriteSideCorrelations(FormatCodecPropertySetIterator& /*set*/,
-                              const FileSpecifier& /*image*/) {}
+void addWriteSideCorrelations(FormatCodecPropertySetIterator& set, const FileSpecifier& image) {
+  const FormatCodecWorldCorrelation world(image);
+  set.add(&world);
+  const FormatCodecResourceCorrelation resource(image);
+  set.add(&resource);
+}
 
 }  // namespace Oxel
