@@ -40,8 +40,7 @@ void BmpRLERowIterator::start() {
   inputStart_ = inputCount_ = 0;
   rowsDone_ = 0;
   endOfBitmap_ = false;
-  lastRowFull_ = false;
-  pendingCount_ = 0;
+  needLineEnd_ = false;
   deltaRows_ = 0;
   const int end = stream_->seek(0, Oxel::DataStreamSeekEnd);
   if (end < 0 || dataOffset_ > static_cast<std::uint32_t>(INT_MAX) ||
@@ -106,32 +105,57 @@ void BmpRLERowIterator::fillRun(int& x, int count, std::uint8_t value) {
   x += n;
 }
 
+void BmpRLERowIterator::skipAbsolute(int pixels) {
+  const int bytes = rle8_ ? pixels : (pixels + 1) / 2;
+  if (!ensure(bytes)) corrupt();
+  consume(bytes);
+  const bool pad = rle8_ ? (pixels & 1) != 0 : (pixels % 4 == 1 || pixels % 4 == 2);
+  // A pad byte past the end of the data is not needed.
+  if (pad && ensure(1)) consume(1);
+}
+
+bool BmpRLERowIterator::finishLine() {
+  while (true) {
+    if (!ensure(2)) corrupt();
+    const int count = input_.getData()[inputStart_];
+    const int value = input_.getData()[inputStart_ + 1];
+    consume(2);
+    if (count > 0) continue;  // past the row's end
+    if (value == 0) return true;
+    if (value == 1) {
+      endOfBitmap_ = true;
+      return true;
+    }
+    if (value == 2) {
+      if (!ensure(2)) corrupt();
+      const int dy = input_.getData()[inputStart_ + 1];
+      consume(2);
+      if (dy > 0) {
+        deltaRows_ = dy;
+        deltaColumn_ = width_;
+        return false;
+      }
+      continue;
+    }
+    skipAbsolute(value);
+  }
+}
+
 void BmpRLERowIterator::decodeRow() {
   std::uint8_t* out = row_.getData();
   std::memset(out, 0, static_cast<std::size_t>(rowBytes_));
+  // The previous row filled up: what follows up to its end of line lies past
+  // its end.
+  if (needLineEnd_ && !endOfBitmap_ && deltaRows_ == 0) {
+    needLineEnd_ = false;
+    finishLine();
+  }
+  needLineEnd_ = false;
   if (endOfBitmap_) return;
   int x = 0;
   if (deltaRows_ > 0) {
     if (--deltaRows_ > 0) return;
     x = deltaColumn_;
-  }
-  const bool skipLeadingEol = lastRowFull_;
-  lastRowFull_ = false;
-  bool wrote = false;
-
-  if (pendingCount_ > 0) {
-    const int n = pendingCount_ < width_ - x ? pendingCount_ : width_ - x;
-    if (pendingAbsolute_) {
-      if (!ensure(n)) corrupt();
-      std::memcpy(out + x, input_.getData() + inputStart_, static_cast<std::size_t>(n));
-      consume(n);
-      x += n;
-    } else {
-      fillRun(x, n, pendingValue_);
-    }
-    pendingCount_ -= n;
-    if (pendingCount_ == 0 && pendingAbsolute_ && pendingPad_ && ensure(1)) consume(1);
-    wrote = true;
   }
 
   while (x < width_) {
@@ -141,24 +165,11 @@ void BmpRLERowIterator::decodeRow() {
     const std::uint8_t value = in[1];
     consume(2);
     if (count > 0) {
-      const int before = x;
       fillRun(x, count, value);
-      if (rle8_ && count > x - before) {
-        pendingCount_ = count - (x - before);
-        pendingAbsolute_ = false;
-        pendingValue_ = value;
-      }
-      wrote = true;
       continue;
     }
-    if (value == 0) {  // end of line
-      if (!wrote && skipLeadingEol) {
-        wrote = true;  // only the first one belongs to the previous row
-        continue;
-      }
-      return;
-    }
-    if (value == 1) {  // end of bitmap
+    if (value == 0) return;  // end of line
+    if (value == 1) {        // end of bitmap
       endOfBitmap_ = true;
       return;
     }
@@ -170,41 +181,26 @@ void BmpRLERowIterator::decodeRow() {
       const int column = x + dx < width_ ? x + dx : width_;
       if (dy == 0) {
         x = column;
-        wrote = true;
         continue;
       }
       deltaRows_ = dy;
       deltaColumn_ = column;
       return;
     }
-    // Absolute run of value pixels.
+    // Absolute run of value pixels, cut at the row's end.
     const int pixels = value;
-    const int left = width_ - x;
+    const int bytes = rle8_ ? pixels : (pixels + 1) / 2;
+    if (!ensure(bytes)) corrupt();
+    const std::uint8_t* data = input_.getData() + inputStart_;
+    const int n = pixels < width_ - x ? pixels : width_ - x;
     if (rle8_) {
-      const int n = pixels < left ? pixels : left;
-      if (!ensure(n)) corrupt();
-      std::memcpy(out + x, input_.getData() + inputStart_, static_cast<std::size_t>(n));
-      consume(n);
-      x += n;
-      if (n < pixels) {
-        pendingCount_ = pixels - n;
-        pendingAbsolute_ = true;
-        pendingPad_ = (pixels & 1) != 0;
-      } else if ((pixels & 1) && ensure(1)) {
-        consume(1);
-      }
+      std::memcpy(out + x, data, static_cast<std::size_t>(n));
     } else {
-      const int bytes = (pixels + 1) / 2;
-      if (!ensure(bytes)) corrupt();
-      const std::uint8_t* packed = input_.getData() + inputStart_;
-      const int n = pixels < left ? pixels : left;
       for (int i = 0; i < n; ++i)
-        out[x + i] = table_[(i & 1) ? packed[i / 2] & 0x0F : packed[i / 2] >> 4];
-      consume(bytes);
-      x += n;
-      if ((pixels % 4 == 1 || pixels % 4 == 2) && ensure(1)) consume(1);
+        out[x + i] = table_[(i & 1) ? data[i / 2] & 0x0F : data[i / 2] >> 4];
     }
-    wrote = true;
+    x += n;
+    skipAbsolute(pixels);
   }
-  lastRowFull_ = true;
+  needLineEnd_ = true;
 }

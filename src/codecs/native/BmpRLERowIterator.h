@@ -2,10 +2,10 @@
 
 // Rows of RLE8 and RLE4 compressed BMP files, decoded one at a time in file
 // order. Every row starts cleared: pixels the data leave out (after an end of
-// line, an end of bitmap or a delta) are 0. Writes never pass the row: an
-// RLE8 run longer than the rest of the row goes on in the next row, an RLE4
-// run is cut at the row's end. Data that end while rows still need pixels
-// raise FormatCodecException "Corrupt image file" (code 8).
+// line, an end of bitmap or a delta) are 0. Runs are cut at the row's end:
+// what a row holds past its width, up to its end of line, is dropped. Data
+// that end while rows still need pixels raise FormatCodecException "Corrupt
+// image file" (code 8).
 
 #include <cstdint>
 
@@ -43,6 +43,11 @@ class BmpRLERowIterator : public Oxel::RowIteratorInterface, public Oxel::HeapOp
   void consume(int n);
   [[noreturn]] static void corrupt();
   void decodeRow();
+  // Consumes an absolute run's bytes and its pad.
+  void skipAbsolute(int pixels);
+  // Reads up to the end of line (or bitmap) of a row that filled up, dropping
+  // the pixels past its end; false when a delta moved down instead.
+  bool finishLine();
   void fillRun(int& x, int count, std::uint8_t value);
 
   Oxel::SeekableDataStreamInterface* stream_;
@@ -60,11 +65,7 @@ class BmpRLERowIterator : public Oxel::RowIteratorInterface, public Oxel::HeapOp
   std::int64_t remaining_ = 0;  // bytes of the stream not read yet
   int rowsDone_ = 0;
   bool endOfBitmap_ = false;
-  bool lastRowFull_ = false;   // the previous row ended by filling up, before its end of line
-  int pendingCount_ = 0;       // RLE8 run that goes on in the next row
-  bool pendingAbsolute_ = false;
-  bool pendingPad_ = false;
-  std::uint8_t pendingValue_ = 0;
+  bool needLineEnd_ = false;  // the previous row filled up before its end of line
   int deltaRows_ = 0;    // rows a delta moves down
   int deltaColumn_ = 0;  // where decoding goes on after it
 };
