@@ -1,6 +1,7 @@
 #include "codecs/native/BmpHeader.h"
 
 #include <climits>
+#include <cstdint>
 
 #include "codecs/native/LittleEndian.h"
 #include "oxel/DataStreamInterface.h"
@@ -94,6 +95,12 @@ std::int64_t BmpHeader::outputRowBytes() const {
     default: bits = 32; break;
   }
   return (width * bits + 31) / 32 * 4;
+}
+
+std::int64_t BmpHeader::endOfPixelData() const {
+  const std::int64_t stride = storedStride();
+  if (stride > 0 && height > (INT64_MAX - dataOffset) / stride) return INT64_MAX;
+  return dataOffset + height * stride;
 }
 
 int BmpHeader::paletteEntries() const {

@@ -64,7 +64,8 @@ struct BmpHeader {
   std::int64_t storedStride() const { return (bitCount * width + 31) / 32 * 4; }
   // Bytes of one delivered row for the frame's DataType.
   std::int64_t outputRowBytes() const;
-  std::int64_t endOfPixelData() const { return dataOffset + height * storedStride(); }
+  // Saturates at the largest int64 for sizes no file can have.
+  std::int64_t endOfPixelData() const;
 
   // Palette entries the file carries and the bytes of one entry.
   int paletteEntries() const;
