@@ -7,12 +7,12 @@
 
 // What the pixels of an image or a row stream mean.
 enum DataModelType : std::int32_t {
-  DataModelTypePlain = 0,    // raw samples without colour meaning
+  DataModelTypePlain = 0,  // raw samples without colour meaning
   DataModelTypeRgb = 1,
   DataModelTypePalette = 2,
   DataModelTypeGray = 3,
   DataModelTypeBitonal = 4,
-  DataModelTypeRgb5b = 5,    // 16-bit RGB with 5-bit (and one 6-bit) channels
+  DataModelTypeRgb5b = 5,  // 16-bit RGB with 5-bit (and one 6-bit) channels
 };
 
 namespace Oxel {

@@ -61,12 +61,19 @@ class OXEL_API RgbPaletteModelException : public OXELException {
   int code_ = 0;
 };
 
-// The exception type of the temporary-file paging system.
+// The exception type of the temporary-file paging system. Its code says why
+// a paging file could not be set up (0 not created, 1 not enough free space,
+// 2 unusable name); -1 when none was given.
 class OXEL_API TemporaryFilePagingSystemException : public OXELException {
  public:
   TemporaryFilePagingSystemException();
   explicit TemporaryFilePagingSystemException(const StringBuffer& message);
+  TemporaryFilePagingSystemException(const StringBuffer& message, int code);
   ~TemporaryFilePagingSystemException() override;
+  virtual int getCode() const;
+
+ private:
+  int code_ = -1;
 };
 
 // Throws a new E with an 8-bit message and a code, as a pointer to E.
@@ -88,7 +95,7 @@ template <class E>
 [[noreturn]] OXEL_API void raiseRoot(const StringBuffer& message);
 
 // Code of any exception of the family: the subclass code, or -1 for the root
-// class and TemporaryFilePagingSystemException.
+// class.
 OXEL_API int exceptionCode(const OXELException& e);
 
 }  // namespace Oxel

@@ -26,7 +26,6 @@ class OXEL_API RgbModel5b : public DataModel, public ColorModelInterface {
   RowProviderInterface* createConverterFrom(const ColorModelInterface* source,
                                             RowProviderInterface* input) const override;
 
-
  private:
   PixelType order_;
   PackedLayout layout_;

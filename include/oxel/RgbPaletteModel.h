@@ -50,7 +50,6 @@ class OXEL_API RgbPaletteModel : public RgbModel {
   RowProviderInterface* createConverterFrom(const ColorModelInterface* source,
                                             RowProviderInterface* input) const override;
 
-
  private:
   void fill(int count, const RgbaColor* entries, int limit);
 

@@ -42,8 +42,7 @@ std::uint8_t grayFromColor(const std::uint8_t* pixel, PixelType order) {
 
 std::uint8_t luminance(RgbaColor color) { return lum(color.red(), color.green(), color.blue()); }
 
-std::uint8_t grayFromRgb5bPixel(const std::uint16_t* pixel, PackedLayout layout,
-                                PixelType order) {
+std::uint8_t grayFromRgb5bPixel(const std::uint16_t* pixel, PackedLayout layout, PixelType order) {
   const int p = *pixel;
   int high, green;
   if (layout == PackedLayout555) {

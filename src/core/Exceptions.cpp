@@ -35,7 +35,11 @@ int RgbPaletteModelException::getCode() const { return code_; }
 TemporaryFilePagingSystemException::TemporaryFilePagingSystemException() = default;
 TemporaryFilePagingSystemException::TemporaryFilePagingSystemException(const StringBuffer& message)
     : OXELException(message) {}
+TemporaryFilePagingSystemException::TemporaryFilePagingSystemException(const StringBuffer& message,
+                                                                       int code)
+    : OXELException(message), code_(code) {}
 TemporaryFilePagingSystemException::~TemporaryFilePagingSystemException() = default;
+int TemporaryFilePagingSystemException::getCode() const { return code_; }
 
 void raiseRoot(const char* message) { throw new OXELException(AsciiStringBuffer(message)); }
 
@@ -54,6 +58,7 @@ int exceptionCode(const OXELException& e) {
   OXEL_CODE_OF(FileIOException)
   OXEL_CODE_OF(FileDescriptorException)
   OXEL_CODE_OF(FormatCodecException)
+  OXEL_CODE_OF(TemporaryFilePagingSystemException)
 #undef OXEL_CODE_OF
   return -1;
 }

@@ -64,7 +64,8 @@ bool ImageFilter::hasRuns() const {
 }
 
 bool ImageFilter::getNextRun(int& start, int& length) {
-  if (RowProviderInterface* input = singleInputOfSameSize()) return input->getNextRun(start, length);
+  if (RowProviderInterface* input = singleInputOfSameSize())
+    return input->getNextRun(start, length);
   start = 0;
   length = size_.width;
   return true;

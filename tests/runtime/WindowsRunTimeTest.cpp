@@ -60,19 +60,6 @@ TEST(WindowsRunTime, OwnsItsThreeAllocators) {
   EXPECT_NE(dynamic_cast<DefaultFixedLargeBlockAllocator*>(big.get()), nullptr);
 }
 
-TEST(WindowsRunTime, FileOperationsFailUntilTheFileLayerIsPresent) {
-  WindowsRunTime rt;
-  Oxel::FileSpecifier file(Oxel::AsciiStringBuffer("/tmp/x"), FileSpecifierPath);
-  EXPECT_EQ(rt.openFileForRead(file), -1);
-  EXPECT_EQ(rt.createFileForWrite(file), -1);
-  EXPECT_EQ(rt.createTemporaryFile(file), -1);
-  char buffer[8];
-  EXPECT_EQ(rt.readAsync(buffer, 8, 0, 1), nullptr);
-  EXPECT_EQ(rt.writeAsync(buffer, 8, 0, 1), nullptr);
-  rt.releaseTicket(nullptr);
-  rt.closeFile(1);
-}
-
 TEST(WindowsRunTime, PhysicalMemoryIsReported) {
   WindowsRunTime rt;
   std::uint32_t total = 0, available = 0;

@@ -6,17 +6,14 @@
 
 namespace Oxel {
 
-ConvertBitonalTo::ConvertBitonalTo(RowProviderInterface* input, DataModelType kind)
-    : kind_(kind) {
+ConvertBitonalTo::ConvertBitonalTo(RowProviderInterface* input, DataModelType kind) : kind_(kind) {
   const BitonalModel wanted;
   const DataModel* model = connect(input, &wanted);
   const auto* bitonal = dynamic_cast<const BitonalModel*>(model);
   if (bitonal) bitonalColors(*bitonal, colors_);
   const bool usable = bitonal && model->getDataModelType() == DataModelTypeBitonal;
   switch (kind) {
-    case DataModelTypePalette:
-      finish(RgbPaletteModel(2, colors_), usable, true);
-      break;
+    case DataModelTypePalette: finish(RgbPaletteModel(2, colors_), usable, true); break;
     case DataModelTypeGray: {
       RgbGrayModel gray;
       gray.setAlpha(0, static_cast<std::uint8_t>(colors_[0].alpha()));
@@ -24,9 +21,7 @@ ConvertBitonalTo::ConvertBitonalTo(RowProviderInterface* input, DataModelType ki
       finish(gray, usable, true);
       break;
     }
-    default:
-      finish(RgbModel(32), usable && kind == DataModelTypeRgb, true);
-      break;
+    default: finish(RgbModel(32), usable && kind == DataModelTypeRgb, true); break;
   }
 }
 
@@ -59,9 +54,7 @@ void ConvertBitonalTo::convertRow(DataBuffer& out) {
     case DataModelTypePalette:
       unpackBits(in, width_, [&](int x, unsigned bit) { row[x] = static_cast<std::uint8_t>(bit); });
       break;
-    default:
-      unpackBits(in, width_, [&](int x, unsigned bit) { row[x] = bit ? 255 : 0; });
-      break;
+    default: unpackBits(in, width_, [&](int x, unsigned bit) { row[x] = bit ? 255 : 0; }); break;
   }
 }
 

@@ -19,9 +19,7 @@ ConvertGrayTo::ConvertGrayTo(RowProviderInterface* input, DataModelType kind) : 
     allOpaque = allOpaque && levels.getAlpha(g) == 255;
   }
   switch (kind) {
-    case DataModelTypePalette:
-      finish(RgbPaletteModel(256, colors_), usable, false);
-      break;
+    case DataModelTypePalette: finish(RgbPaletteModel(256, colors_), usable, false); break;
     case DataModelTypeBitonal: {
       BitonalModel bitonal;
       bitonal.setAlpha(0, levels.getAlpha(0));
@@ -49,9 +47,7 @@ void ConvertGrayTo::convertRow(DataBuffer& out) {
     case DataModelTypePalette:
       source().getNextRow(out);  // levels serve as indices
       break;
-    default:
-      packBits(readInputRow(), width_, out.getData());
-      break;
+    default: packBits(readInputRow(), width_, out.getData()); break;
   }
 }
 

@@ -7,8 +7,7 @@
 
 namespace Oxel {
 
-ConvertPaletteTo::ConvertPaletteTo(RowProviderInterface* input, DataModelType kind)
-    : kind_(kind) {
+ConvertPaletteTo::ConvertPaletteTo(RowProviderInterface* input, DataModelType kind) : kind_(kind) {
   const DataModel* model = connect(input, nullptr);
   const auto* palette = dynamic_cast<const RgbPaletteModel*>(model);
   const bool usable = palette && model->getDataModelType() == DataModelTypePalette;

@@ -4,8 +4,7 @@
 
 namespace Oxel {
 
-ConvertToPalette::ConvertToPalette(RowProviderInterface* input, DataModelType kind)
-    : kind_(kind) {
+ConvertToPalette::ConvertToPalette(RowProviderInterface* input, DataModelType kind) : kind_(kind) {
   const DataModel* model = connect(input, nullptr);
   if (kind == DataModelTypeBitonal) {
     const auto* bitonal = dynamic_cast<const BitonalModel*>(model);

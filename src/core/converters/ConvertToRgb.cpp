@@ -39,9 +39,8 @@ void ConvertToRgb::convertRow(DataBuffer& out) {
   const std::uint8_t* in = readInputRow();
   std::uint8_t* row = out.getData();
   if (kind_ == DataModelTypeBitonal) {
-    unpackBits(in, width_, [&](int x, unsigned bit) {
-      std::memcpy(row + 4 * x, &colors_[bit].value, 4);
-    });
+    unpackBits(in, width_,
+               [&](int x, unsigned bit) { std::memcpy(row + 4 * x, &colors_[bit].value, 4); });
   } else {
     for (int x = 0; x < width_; ++x) std::memcpy(row + 4 * x, &colors_[in[x]].value, 4);
   }

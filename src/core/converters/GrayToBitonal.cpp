@@ -19,9 +19,7 @@ GrayToBitonal::GrayToBitonal(RowProviderInterface* input) {
 
 GrayToBitonal::~GrayToBitonal() = default;
 
-void GrayToBitonal::convertRow(DataBuffer& out) {
-  packBits(readInputRow(), width_, out.getData());
-}
+void GrayToBitonal::convertRow(DataBuffer& out) { packBits(readInputRow(), width_, out.getData()); }
 
 void GrayToBitonal::translatePixelValue(PixelValue& value) {
   if (value.tag == PixelTypeGray)

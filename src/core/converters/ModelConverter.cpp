@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "oxel/RgbGrayModel.h"
 #include "oxel/RowProviderInterface.h"
@@ -26,7 +27,9 @@ const DataModel* ModelConverter::connect(RowProviderInterface* input, const Data
 void ModelConverter::finish(const DataModel& output, bool usable, bool ownRow) {
   Size size{};
   if (getInputCount() == 1) source().getSize(size);
-  if (size.width < 0 || size.height < 0) {
+  // Row arithmetic stays within int for every data type up to this width.
+  constexpr int kMaxWidth = (std::numeric_limits<int>::max() - 7) / 8;
+  if (size.width < 0 || size.height < 0 || size.width > kMaxWidth) {
     usable = false;
     size = Size{};
   }
@@ -35,14 +38,18 @@ void ModelConverter::finish(const DataModel& output, bool usable, bool ownRow) {
   usable_ = usable;
   if (!usable) return;
   const DataModel* inputModel = source().getDataModel();
-  inputRowBytes_ = std::max(source().getRowBytes(),
-                            rowBytesForDataType(width_, inputModel->getDataType()));
+  inputRowBytes_ =
+      std::max(source().getRowBytes(), rowBytesForDataType(width_, inputModel->getDataType()));
   rowsRemaining_ = std::max(0, std::min(size.height, source().getRowsRemaining()));
-  if (ownRow) inputRow_.resize(inputRowBytes_);
+  if (ownRow) {
+    inputRow_.resize(inputRowBytes_);
+    inputRowBytes_ = 0;  // the input never writes into the output row
+  }
 }
 
 void ModelConverter::getNextRow(DataBuffer& out) {
   if (rowsRemaining_ <= 0) return;
+  // Where the input writes straight into out, out must hold the input's row too.
   const int needed = std::max(getRowBytes(), inputRowBytes_);
   if (out.getSize() < needed) out.resize(needed);
   convertRow(out);

@@ -82,7 +82,7 @@ class ModelConverter : public ImageFilter {
   int width_ = 0;
 
  private:
-  int inputRowBytes_ = 0;
+  int inputRowBytes_ = 0;  // bytes the input writes into out; 0 when it writes into inputRow
   bool usable_ = false;
 };
 

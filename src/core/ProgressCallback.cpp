@@ -1,0 +1,3 @@
+#include "oxel/ProgressCallback.h"
+
+ProgressCallback::~ProgressCallback() = default;

@@ -1,0 +1,7 @@
+#include "oxel/FileIOTicket.h"
+
+namespace Oxel {
+
+FileIOTicket::~FileIOTicket() = default;
+
+}  // namespace Oxel

@@ -1,0 +1,7 @@
+#include "runtime/JobManager.h"
+
+namespace Oxel {
+
+JobManager::~JobManager() = default;
+
+}  // namespace Oxel

@@ -1,0 +1,3 @@
+#include "oxel/PagingFileProvider.h"
+
+PagingFileProvider::~PagingFileProvider() = default;
