@@ -44,20 +44,31 @@ std::vector<std::vector<std::uint8_t>> deliveredRows(Oxel::ReadImageFileFrameInt
   return out;
 }
 
-RgbImage decodeFrame(Oxel::ReadImageFileFrameInterface& frame) {
+PixelFormat formatOf(Oxel::ReadImageFileFrameInterface& frame) {
+  PixelFormat format;
+  format.dataType = frame.getDataType();
+  format.modelType = frame.getDataModelType();
+  format.layout = frame.getPackedLayout();
+  format.palette.resize(3 * static_cast<std::size_t>(frame.getPaletteSize()));
+  if (!format.palette.empty()) frame.getPalette(frame.getPaletteSize(), format.palette.data());
+  format.mirrored = frame.getOrientation() == 2;
+  return format;
+}
+
+RgbImage decodeRows(const std::vector<std::vector<std::uint8_t>>& rows, int height, int width,
+                    const PixelFormat& format) {
   RgbImage image;
-  frame.getSize(image.height, image.width);
-  image.pixels.resize(static_cast<std::size_t>(image.height) * image.width);
-  std::vector<std::uint8_t> palette(3 * static_cast<std::size_t>(frame.getPaletteSize()));
-  if (!palette.empty()) frame.getPalette(frame.getPaletteSize(), palette.data());
-  const auto rows = deliveredRows(frame);
-  const bool mirrored = frame.getOrientation() == 2;
-  for (int r = 0; r < image.height; ++r) {
-    const std::uint8_t* row = rows[r].data();
-    const int y = mirrored ? image.height - 1 - r : r;
-    for (int x = 0; x < image.width; ++x) {
-      Rgb& out = image.pixels[y * image.width + x];
-      switch (frame.getDataType()) {
+  image.height = height;
+  image.width = width;
+  image.pixels.resize(static_cast<std::size_t>(height) * width);
+  const int paletteSize = static_cast<int>(format.palette.size() / 3);
+  const std::uint8_t* palette = format.palette.data();
+  for (int r = 0; r < height; ++r) {
+    const std::uint8_t* row = rows.at(r).data();
+    const int y = format.mirrored ? height - 1 - r : r;
+    for (int x = 0; x < width; ++x) {
+      Rgb& out = image.pixels[y * width + x];
+      switch (format.dataType) {
         case DataType1Bit: {
           const bool black = (row[x / 8] >> (7 - x % 8)) & 1;
           out = black ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
@@ -65,17 +76,17 @@ RgbImage decodeFrame(Oxel::ReadImageFileFrameInterface& frame) {
         }
         case DataType8Bit: {
           const int v = row[x];
-          if (frame.getDataModelType() == DataModelTypeGray) {
+          if (format.modelType == DataModelTypeGray) {
             out = Rgb{row[x], row[x], row[x]};
           } else {
-            if (v >= frame.getPaletteSize()) throw std::runtime_error("index past the palette");
+            if (v >= paletteSize) throw std::runtime_error("index past the palette");
             out = Rgb{palette[3 * v], palette[3 * v + 1], palette[3 * v + 2]};
           }
           break;
         }
         case DataType16Bit: {
           const int word = row[2 * x] | row[2 * x + 1] << 8;
-          const bool g6 = frame.getPackedLayout() == PackedLayout565;
+          const bool g6 = format.layout == PackedLayout565;
           const int r5 = g6 ? word >> 11 & 31 : word >> 10 & 31;
           const int g = g6 ? word >> 5 & 63 : word >> 5 & 31;
           const int b5 = word & 31;
@@ -95,6 +106,12 @@ RgbImage decodeFrame(Oxel::ReadImageFileFrameInterface& frame) {
     }
   }
   return image;
+}
+
+RgbImage decodeFrame(Oxel::ReadImageFileFrameInterface& frame) {
+  int height = 0, width = 0;
+  frame.getSize(height, width);
+  return decodeRows(deliveredRows(frame), height, width, formatOf(frame));
 }
 
 RgbImage readPnm(const std::string& path) {

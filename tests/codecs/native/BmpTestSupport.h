@@ -31,8 +31,23 @@ Oxel::FileSpecifier pathOf(const std::string& path);
 // delivered row first), in raw bytes of getRowBytes each.
 std::vector<std::vector<std::uint8_t>> deliveredRows(Oxel::ReadImageFileFrameInterface& frame);
 
-// The frame's image in RGB, top row first (the orientation undone). 1-bit
+// How delivered rows hold their pixels.
+struct PixelFormat {
+  DataType dataType = DataType8Bit;
+  int modelType = 0;
+  PackedLayout layout = PackedLayoutNone;
+  std::vector<std::uint8_t> palette;  // red, green, blue per entry
+  bool mirrored = false;              // the first row is the bottom image row
+};
+
+PixelFormat formatOf(Oxel::ReadImageFileFrameInterface& frame);
+
+// Delivered rows in RGB, top row first (the orientation undone). 1-bit
 // pixels: 1 is black. 16-bit pixels are widened by bit replication.
+RgbImage decodeRows(const std::vector<std::vector<std::uint8_t>>& rows, int height, int width,
+                    const PixelFormat& format);
+
+// The frame's image through its row iterator.
 RgbImage decodeFrame(Oxel::ReadImageFileFrameInterface& frame);
 
 // A binary P5 or P6 file with maximum value 255.
