@@ -49,6 +49,7 @@ void BmpRLERowIterator::start() {
     remaining_ = 0;
   else
     remaining_ = end > static_cast<int>(dataOffset_) ? end - static_cast<int>(dataOffset_) : 0;
+  position_ = dataOffset_;
   decodeRow();
 }
 
@@ -77,11 +78,15 @@ bool BmpRLERowIterator::ensure(int n) {
     inputStart_ = 0;
     const std::int64_t space = kInputBytes - inputCount_;
     const int want = static_cast<int>(remaining_ < space ? remaining_ : space);
+    // Other readers of the stream (the frame, further iterators) may have
+    // moved it since the last refill.
     int delivered = -1;
-    stream_->read(want, data + inputCount_, &delivered);
+    if (stream_->seek(static_cast<int>(position_), Oxel::DataStreamSeekBegin) == position_)
+      stream_->read(want, data + inputCount_, &delivered);
     if (delivered == want) {
       inputCount_ += want;
       remaining_ -= want;
+      position_ += want;
     } else {
       remaining_ = 0;  // the stream ended before its size said
     }

@@ -63,6 +63,7 @@ class BmpRLERowIterator : public Oxel::RowIteratorInterface, public Oxel::HeapOp
   int inputStart_ = 0;     // first unconsumed byte of input_
   int inputCount_ = 0;     // unconsumed bytes from inputStart_ on
   std::int64_t remaining_ = 0;  // bytes of the stream not read yet
+  std::int64_t position_ = 0;   // stream offset of the next refill
   int rowsDone_ = 0;
   bool endOfBitmap_ = false;
   bool needLineEnd_ = false;  // the previous row filled up before its end of line

@@ -8,9 +8,11 @@
 
 #include "codecs/native/BmpFormatCodec.h"
 #include "codecs/native/BmpTestSupport.h"
+#include "oxel/DataBuffer.h"
 #include "oxel/Exceptions.h"
 #include "oxel/ReadImageFileFrameInterface.h"
 #include "oxel/ReadImageFileInterface.h"
+#include "oxel/RowIteratorInterface.h"
 
 namespace {
 
@@ -92,6 +94,36 @@ TEST_P(BmpRleTest, Decodes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BmpRleTest, ::testing::ValuesIn(rleCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BmpRle, IteratorsOfOneFrameDoNotDisturbEachOther) {
+  // More data than one input buffer holds: absolute rows of 200 pixels.
+  Bytes data;
+  for (int r = 0; r < 200; ++r) {
+    data.insert(data.end(), {0, 200});
+    for (int x = 0; x < 200; ++x) data.push_back(static_cast<std::uint8_t>(r * 3 + x));
+    data.insert(data.end(), {0, 0});
+  }
+  BmpFormatCodec codec;
+  const Oxel::FileSpecifier file =
+      BmpTest::pathOf(BmpTest::writeTemp("big.bmp", rleFile(1, 200, 200, data).build()));
+  std::unique_ptr<Oxel::ReadImageFileInterface> readFile(codec.openReadFileNoResolver(file));
+  std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(readFile->openFrame(0));
+  const Rows alone = BmpTest::deliveredRows(*frame);
+  EXPECT_EQ(alone[199][0], static_cast<std::uint8_t>(199 * 3));
+  std::unique_ptr<Oxel::RowIteratorInterface> a(frame->createRowIterator());
+  std::unique_ptr<Oxel::RowIteratorInterface> b(frame->createRowIterator());
+  Oxel::DataBuffer rowA(a->getRowBytes()), rowB(b->getRowBytes());
+  a->start();
+  b->start();
+  for (int r = 0; r < a->getNumRows(); ++r) {
+    a->readRow(rowA);
+    b->readRow(rowB);
+    EXPECT_EQ(Bytes(rowA.getData(), rowA.getData() + rowA.getSize()), alone[r]);
+    EXPECT_EQ(Bytes(rowB.getData(), rowB.getData() + rowB.getSize()), alone[r]);
+    a->nextRow();
+    b->nextRow();
+  }
+}
 
 TEST(BmpRle, FourBitGrayRunsGoThroughTheGrayTable) {
   EXPECT_EQ(decode(rleFile(2, 3, 1, {3, 0x1F, 0, 1}, true)), (Rows{{17, 255, 17}}));
