@@ -1,0 +1,128 @@
+// Feeds arbitrary bytes to the BMP codec: identification of the bytes as a
+// file, then reading every frame (at most a few hundred rows, whole and as a
+// sub-region) from the file and from a seekable stream over the bytes. Only
+// the library's own exceptions may come out.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codecs/native/BmpFormatCodec.h"
+#include "oxel/DataBuffer.h"
+#include "oxel/DataStreamInterface.h"
+#include "oxel/Exceptions.h"
+#include "oxel/FileSpecifier.h"
+#include "oxel/FormatCodecPropertySetIterator.h"
+#include "oxel/ReadImageFileFrameInterface.h"
+#include "oxel/ReadImageFileInterface.h"
+#include "oxel/RowIteratorInterface.h"
+#include "oxel/StringBuffer.h"
+#include "platform/Utf16.h"
+
+namespace {
+
+constexpr int kMaxRows = 300;
+
+class BytesStream : public Oxel::SeekableDataStreamInterface {
+ public:
+  BytesStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  void read(int bytes, void* destination, int* delivered) override {
+    int n = 0;
+    if (bytes > 0 && position_ < size_)
+      n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(bytes), size_ - position_));
+    if (n > 0) std::memcpy(destination, data_ + position_, static_cast<std::size_t>(n));
+    position_ += static_cast<std::size_t>(n);
+    *delivered = n == bytes ? n : -1;
+  }
+  bool write(int, const void*) override { return false; }
+  bool open(int mode) override {
+    position_ = 0;
+    return mode == Oxel::DataStreamModeRead;
+  }
+  bool rewind() override {
+    position_ = 0;
+    return true;
+  }
+  void close() override {}
+  int seek(int offset, int whence) override {
+    long long base = whence == Oxel::DataStreamSeekBegin ? 0
+                     : whence == Oxel::DataStreamSeekEnd ? static_cast<long long>(size_)
+                     : whence == Oxel::DataStreamSeekCurrent ? static_cast<long long>(position_)
+                                                             : -1;
+    if (base < 0 || base + offset < 0 || base + offset > 0x7FFFFFFF) return -1;
+    position_ = static_cast<std::size_t>(base + offset);
+    return static_cast<int>(position_);
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t position_ = 0;
+};
+
+void readRows(Oxel::RowIteratorInterface& rows) {
+  const int n = std::min(rows.getNumRows(), kMaxRows);
+  Oxel::DataBuffer buffer(rows.getRowBytes());
+  rows.start();
+  for (int r = 0; r < n; ++r) {
+    rows.readRow(buffer);
+    if (r + 1 < n) rows.nextRow();
+  }
+  rows.finish();
+}
+
+void readFrame(Oxel::ReadImageFileInterface& file) {
+  try {
+    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(file.openFrame(0));
+    if (!frame) return;
+    int height = 0, width = 0;
+    frame->getSize(height, width);
+    std::vector<std::uint8_t> palette(3 * 256);
+    frame->getPalette(frame->getPaletteSize(), palette.data());
+    std::unique_ptr<Oxel::FormatCodecPropertySetIterator> properties(frame->getProperties());
+    std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
+    if (!rows) return;
+    readRows(*rows);
+    if (auto* region = dynamic_cast<Oxel::SubRegionRowIteratorInterface*>(rows.get())) {
+      region->setRegionStart(height / 3, width / 3 + 1);
+      region->setRegionEnd(height - 2, width - 2);
+      readRows(*rows);
+    }
+  } catch (Oxel::OXELException* e) {
+    Oxel::CaughtException owned(e);
+  }
+}
+
+std::string tempPath() {
+  static const std::string path = "/tmp/bmp_fuzz_" + std::to_string(::getpid()) + ".bmp";
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  BmpFormatCodec codec;
+  const std::string path = tempPath();
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  const std::u16string name = Platform::toUtf16(path);
+  const Oxel::FileSpecifier file(
+      Oxel::StringBuffer(static_cast<int>(2 * name.size() + 2), name.c_str(), StringEncodingUtf16),
+      FileSpecifierPath);
+  if (codec.identify(file, nullptr) == IdentifyResultThisFormat) {
+    std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFileNoResolver(file));
+    readFrame(*read);
+  }
+  BytesStream stream(data, size);
+  std::unique_ptr<Oxel::ReadImageFileInterface> streamed(codec.openReadFile(&stream));
+  readFrame(*streamed);
+  return 0;
+}

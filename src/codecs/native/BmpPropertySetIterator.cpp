@@ -1,0 +1,4 @@
+#include "codecs/native/BmpPropertySetIterator.h"
+
+BmpPropertySetIterator::BmpPropertySetIterator() = default;
+BmpPropertySetIterator::~BmpPropertySetIterator() = default;
