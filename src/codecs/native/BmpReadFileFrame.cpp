@@ -120,10 +120,15 @@ void BmpReadFileFrame::readHeaders() {
     static const std::uint8_t whiteBlack[6] = {255, 255, 255, 0, 0, 0};
     invertedBitonal_ = std::memcmp(palette_, whiteBlack, sizeof whiteBlack) != 0;
   } else if (bitCount_ == 4 || bitCount_ == 8) {
+    // Gray when every entry is the level its index is delivered as: i for
+    // 8-bit frames, 17 i for 4-bit frames (whose indexes are widened by 17),
+    // so a gray frame shows exactly the palette's colours.
+    const int step = bitCount_ == 4 ? 17 : 1;
     bool gray = true;
     for (int i = 0; i < paletteSize_ && gray; ++i) {
       const std::uint8_t* e = palette_ + 3 * i;
-      gray = e[0] == i && e[1] == i && e[2] == i;
+      const int level = step * i;
+      gray = e[0] == level && e[1] == level && e[2] == level;
     }
     if (gray) dataModelType_ = DataModelTypeGray;
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -163,22 +164,30 @@ TEST(BmpRead, OneBitInvertsUnlessWhiteThenBlack) {
   }
 }
 
-TEST(BmpRead, FourBitGrayDeliversSeventeenTimesTheIndex) {
-  BmpBuilder b;
-  b.width = 3;
-  b.height = 1;
-  b.bitCount = 4;
-  for (int i = 0; i < 16; ++i) {
-    const auto v = static_cast<std::uint8_t>(i);
-    b.palette.insert(b.palette.end(), {v, v, v, 0});
+TEST(BmpRead, FourBitGrayRampDeliversSeventeenTimesTheIndex) {
+  // A 4-bit frame is gray when its entries are the levels 17 i it delivers;
+  // entries equal to their index are dark colours, kept as a palette.
+  const struct {
+    int step;
+    DataModelType type;
+    std::array<int, 3> delivered;
+  } cases[] = {{17, DataModelTypeGray, {3 * 17, 15 * 17, 7 * 17}},
+               {1, DataModelTypePalette, {3, 15, 7}}};
+  for (const auto& c : cases) {
+    BmpBuilder b;
+    b.width = 3;
+    b.height = 1;
+    b.bitCount = 4;
+    for (int i = 0; i < 16; ++i) {
+      const auto v = static_cast<std::uint8_t>(c.step * i);
+      b.palette.insert(b.palette.end(), {v, v, v, 0});
+    }
+    b.pixels = {0x3F, 0x70, 0, 0};
+    auto o = openBytes("g4.bmp", b.build());
+    EXPECT_EQ(o->frame->getDataModelType(), c.type);
+    const auto row = BmpTest::deliveredRows(*o->frame)[0];
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(row[x], c.delivered[x]) << c.step << " " << x;
   }
-  b.pixels = {0x3F, 0x70, 0, 0};
-  auto o = openBytes("g4.bmp", b.build());
-  EXPECT_EQ(o->frame->getDataModelType(), DataModelTypeGray);
-  const auto row = BmpTest::deliveredRows(*o->frame)[0];
-  EXPECT_EQ(row[0], 3 * 17);
-  EXPECT_EQ(row[1], 15 * 17);
-  EXPECT_EQ(row[2], 7 * 17);
 }
 
 TEST(BmpRead, SixteenBitLayoutFollowsTheMasks) {

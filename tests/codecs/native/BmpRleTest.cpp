@@ -27,7 +27,8 @@ BmpTest::BmpBuilder rleFile(int compression, int width, int height, Bytes data, 
   b.compression = static_cast<std::uint32_t>(compression);
   const int entries = 1 << b.bitCount;
   for (int i = 0; i < entries; ++i) {
-    const auto v = static_cast<std::uint8_t>(gray ? i : 255 - i);
+    const int level = b.bitCount == 4 ? 17 * i : i;
+    const auto v = static_cast<std::uint8_t>(gray ? level : 255 - i);
     b.palette.insert(b.palette.end(), {v, v, v, 0});
   }
   b.pixels = std::move(data);
