@@ -14,7 +14,15 @@ namespace Oxel {
 ReadRowProviderImp::ReadRowProviderImp(RowIteratorInterface* iterator, DataModel* model)
     : iterator_(iterator), model_(model) {
   if (!iterator_) return;
-  iterator_->start();
+  // Both objects are this provider's already: a start that fails (damaged
+  // data) must not leave them behind.
+  try {
+    iterator_->start();
+  } catch (...) {
+    delete iterator_;
+    delete model_;
+    throw;
+  }
   width_ = std::clamp(iterator_->getNumColumns(), 0, kMaxColumns);
   height_ = std::max(iterator_->getNumRows(), 0);
   rowsRemaining_ = height_;

@@ -21,7 +21,8 @@ class ReadRowProviderImp : public RowProviderInterface, public HeapOperators {
   static constexpr int kMaxColumns = (INT_MAX - 7) / 8;
 
   // Takes both objects and starts the iterator; its rows and columns (0 when
-  // negative, columns at most kMaxColumns) become the provider's size.
+  // negative, columns at most kMaxColumns) become the provider's size. When
+  // start throws, both objects are deleted and the error passes on.
   ReadRowProviderImp(RowIteratorInterface* iterator, DataModel* model);
   ~ReadRowProviderImp() override;  // finishes the iterator, then deletes both
   ReadRowProviderImp(const ReadRowProviderImp&) = delete;

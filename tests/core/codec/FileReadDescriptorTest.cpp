@@ -590,6 +590,20 @@ TEST(ReadDescriptorTweaks, IteratorRowsLongerThanTheRegionAreCutToTheProvidersRo
   EXPECT_FALSE(logHasErrors(codec));
 }
 
+TEST(ReadDescriptorTweaks, AnIteratorWhoseStartFailsIsDeletedAndItsErrorPassesThrough) {
+  TestCodecs::TweakedTestCodec codec({.startThrows = true});
+  codec.addFile(u"a.tst", {IdentifyResultThisFormat, {countingFrame(2, 2)}});
+  FileReadDescriptor d(pathOf(u"a.tst"), &codec);
+  try {
+    delete d.createRowProvider();
+    ADD_FAILURE() << "no exception";
+  } catch (Oxel::FormatCodecException* e) {
+    Oxel::CaughtException owned(e);
+    EXPECT_EQ(e->getCode(), 8);
+  }
+  EXPECT_EQ(codec.count("delete failing iterator"), 1);
+}
+
 // ---- scaled rows ------------------------------------------------------------------
 
 TEST_F(ReadDescriptor, ScaledRowsComeFromTheFramesSubSampling) {

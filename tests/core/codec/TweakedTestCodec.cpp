@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "oxel/DataBuffer.h"
+#include "oxel/Exceptions.h"
 #include "oxel/FormatCodecPropertySetIterator.h"
 #include "oxel/ReadImageFileFrameInterface.h"
 #include "oxel/ReadImageFileInterface.h"
@@ -60,6 +61,27 @@ class WideRows : public SubRegionRowIteratorInterface {
   std::vector<std::string>* log_;
 };
 
+// An iterator whose start fails as a decoder's does on damaged data; its
+// deletion is logged.
+class FailingStartRows : public RowIteratorInterface {
+ public:
+  FailingStartRows(RowIteratorInterface* inner, std::vector<std::string>* log)
+      : inner_(inner), log_(log) {}
+  ~FailingStartRows() override { log_->push_back("delete failing iterator"); }
+
+  int getRowBytes() override { return inner_->getRowBytes(); }
+  void readRow(DataBuffer& row) override { inner_->readRow(row); }
+  bool nextRow() override { return inner_->nextRow(); }
+  int getNumRows() override { return inner_->getNumRows(); }
+  int getNumColumns() override { return inner_->getNumColumns(); }
+  void start() override { raise<FormatCodecException>("Corrupt image file", 8); }
+  void finish() override { inner_->finish(); }
+
+ private:
+  std::unique_ptr<RowIteratorInterface> inner_;
+  std::vector<std::string>* log_;
+};
+
 class TweakedFrame : public ReadImageFileFrameInterface {
  public:
   TweakedFrame(ReadImageFileFrameInterface* inner, const Tweaks& tweaks,
@@ -83,6 +105,7 @@ class TweakedFrame : public ReadImageFileFrameInterface {
       return nullptr;
     }
     RowIteratorInterface* rows = inner_->createRowIterator();
+    if (tweaks_.startThrows) return new FailingStartRows(rows, log_);
     if (tweaks_.extraRowBytes > 0) return new WideRows(rows, tweaks_.extraRowBytes, log_);
     return rows;
   }
