@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/codec/ImageDescriptionFile.h"
@@ -348,18 +349,11 @@ RowIteratorInterface* FileReadDescriptorImp::newRowIterator() {
 }
 
 RowProviderInterface* FileReadDescriptorImp::wrapRows(RowIteratorInterface* iterator) {
-  if (iterator->getNumColumns() > ReadRowProviderImp::kMaxColumns) {
-    delete iterator;
-    fail(kDescriptor, kRefused);
-  }
-  DataModel* model = nullptr;
-  try {
-    model = model_->clone();
-  } catch (...) {
-    delete iterator;
-    throw;
-  }
-  return new ReadRowProviderImp(iterator, model);
+  std::unique_ptr<RowIteratorInterface> rows(iterator);
+  if (rows->getNumColumns() > ReadRowProviderImp::kMaxColumns) fail(kDescriptor, kRefused);
+  std::unique_ptr<DataModel> model(model_->clone());
+  // The provider is allocated before either object is handed over.
+  return new ReadRowProviderImp(rows.release(), model.release());
 }
 
 RowProviderInterface* FileReadDescriptorImp::createRowProvider() {
@@ -367,33 +361,28 @@ RowProviderInterface* FileReadDescriptorImp::createRowProvider() {
 }
 
 RowProviderInterface* FileReadDescriptorImp::createSubRegionRowProvider(Size size, Offset origin) {
-  RowIteratorInterface* iterator = newRowIterator();
-  auto* region = dynamic_cast<SubRegionRowIteratorInterface*>(iterator);
-  if (!region) {
-    delete iterator;
-    fail(kDescriptor, kRefused);
-  }
+  // Deleted again when the iterator is of another kind or refuses the region.
+  std::unique_ptr<RowIteratorInterface> iterator(newRowIterator());
+  auto* region = dynamic_cast<SubRegionRowIteratorInterface*>(iterator.get());
+  if (!region) fail(kDescriptor, kRefused);
   Offset end;
   computeBoxCorner(end, origin, size);
   region->setRegionStart(origin.y, origin.x);
   region->setRegionEnd(end.y, end.x);
-  return wrapRows(region);
+  return wrapRows(iterator.release());
 }
 
 RowProviderInterface* FileReadDescriptorImp::createSubSampledRowProvider(Size full, Offset origin,
                                                                          Size sampled) {
-  RowIteratorInterface* iterator = newRowIterator();
-  auto* sampling = dynamic_cast<SubSamplingRowIteratorInterface*>(iterator);
-  if (!sampling) {
-    delete iterator;
-    fail(kDescriptor, kRefused);
-  }
+  std::unique_ptr<RowIteratorInterface> iterator(newRowIterator());
+  auto* sampling = dynamic_cast<SubSamplingRowIteratorInterface*>(iterator.get());
+  if (!sampling) fail(kDescriptor, kRefused);
   Offset end;
   computeBoxCorner(end, origin, full);
   sampling->setSampledSize(&sampled);
   sampling->setRegionStart(origin.y, origin.x);
   sampling->setRegionEnd(end.y, end.x);
-  return wrapRows(sampling);
+  return wrapRows(iterator.release());
 }
 
 RowProviderInterface* FileReadDescriptorImp::createScaledRowProvider(const double& scale,

@@ -604,6 +604,20 @@ TEST(ReadDescriptorTweaks, AnIteratorWhoseStartFailsIsDeletedAndItsErrorPassesTh
   EXPECT_EQ(codec.count("delete failing iterator"), 1);
 }
 
+TEST(ReadDescriptorTweaks, AnIteratorThatRefusesItsRegionIsDeletedAndItsErrorPassesThrough) {
+  TestCodecs::TweakedTestCodec codec({.regionThrows = true});
+  codec.addFile(u"a.tst", {IdentifyResultThisFormat, {countingFrame(2, 2)}});
+  FileReadDescriptor d(pathOf(u"a.tst"), &codec);
+  try {
+    delete imp(d).createSubRegionRowProvider({1, 1}, {});
+    ADD_FAILURE() << "no exception";
+  } catch (Oxel::FormatCodecException* e) {
+    Oxel::CaughtException owned(e);
+    EXPECT_EQ(e->getCode(), 8);
+  }
+  EXPECT_EQ(codec.count("delete wide iterator"), 1);
+}
+
 // ---- scaled rows ------------------------------------------------------------------
 
 TEST_F(ReadDescriptor, ScaledRowsComeFromTheFramesSubSampling) {

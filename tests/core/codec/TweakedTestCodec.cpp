@@ -16,12 +16,15 @@ namespace TestCodecs {
 
 namespace {
 
-// A region iterator whose rows are extra bytes longer than the inner one's.
+// A region iterator whose rows are extra bytes longer than the inner one's,
+// or whose setRegionStart fails; its deletion is logged.
 class WideRows : public SubRegionRowIteratorInterface {
  public:
-  WideRows(RowIteratorInterface* inner, int extra, std::vector<std::string>* log)
+  WideRows(RowIteratorInterface* inner, int extra, bool regionThrows,
+           std::vector<std::string>* log)
       : inner_(inner), region_(dynamic_cast<SubRegionRowIteratorInterface*>(inner)),
-        extra_(extra), log_(log) {}
+        extra_(extra), regionThrows_(regionThrows), log_(log) {}
+  ~WideRows() override { log_->push_back("delete wide iterator"); }
 
   int getRowBytes() override { return inner_->getRowBytes() + extra_; }
   void readRow(DataBuffer& row) override {
@@ -42,6 +45,7 @@ class WideRows : public SubRegionRowIteratorInterface {
     if (region_) region_->setFullRegion();
   }
   void setRegionStart(int row, int column) override {
+    if (regionThrows_) raise<FormatCodecException>("Corrupt image file", 8);
     if (region_) region_->setRegionStart(row, column);
   }
   void getRegionStart(int& row, int& column) override {
@@ -58,6 +62,7 @@ class WideRows : public SubRegionRowIteratorInterface {
   std::unique_ptr<RowIteratorInterface> inner_;
   SubRegionRowIteratorInterface* region_;
   int extra_;
+  bool regionThrows_;
   std::vector<std::string>* log_;
 };
 
@@ -106,7 +111,8 @@ class TweakedFrame : public ReadImageFileFrameInterface {
     }
     RowIteratorInterface* rows = inner_->createRowIterator();
     if (tweaks_.startThrows) return new FailingStartRows(rows, log_);
-    if (tweaks_.extraRowBytes > 0) return new WideRows(rows, tweaks_.extraRowBytes, log_);
+    if (tweaks_.extraRowBytes > 0 || tweaks_.regionThrows)
+      return new WideRows(rows, tweaks_.extraRowBytes, tweaks_.regionThrows, log_);
     return rows;
   }
   bool isTiled(int a, int b) override { return inner_->isTiled(a, b); }

@@ -3,7 +3,7 @@
 // TestCodec with faults of real codecs switched on, for the failure paths of
 // the code that drives codecs: row iterators that are missing or that report
 // longer rows than their region (as the BMP codec's do), and read files that
-// cannot be opened a second time, or whose start fails on damaged data. Frames handed out while a tweak is on are
+// cannot be opened a second time, or that fail on damaged data. Frames handed out while a tweak is on are
 // wrappers and carry none of the optional mix-ins.
 
 #include "core/codec/TestCodec.h"
@@ -15,6 +15,7 @@ struct Tweaks {
   int extraRowBytes = 0;       // iterators report that many more bytes per row and fill them
   bool noReopen = false;       // reopenReadFile answers null
   bool startThrows = false;    // an iterator's start throws "Corrupt image file", code 8
+  bool regionThrows = false;   // an iterator's setRegionStart throws the same
 };
 
 // The byte an iterator with extra row bytes writes past its own row.
