@@ -45,7 +45,8 @@ void BmpRowIteratorUC::readRow(Oxel::DataBuffer& row) {
   const std::int64_t stored = bytesRead(firstColumn_, lastColumn_);
   const std::int64_t delivered = bytesDelivered(columns);
   const std::int64_t needed = stored > delivered ? stored : delivered;
-  if (row.getSize() < needed || !row.getData())
+  // A region that ends before it starts holds no pixels to read.
+  if (columns < 1 || row.getSize() < needed || !row.getData())
     Oxel::raise<Oxel::FormatCodecException>("Invalid parameter", 6);
   std::uint8_t* data = row.getData();
   // Bytes that do not arrive read as zeros.

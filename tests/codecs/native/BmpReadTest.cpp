@@ -283,6 +283,31 @@ TEST(BmpRead, SubRegionsReadOnlyTheirBytes) {
   rows->finish();
 }
 
+// A region whose end column lies before its start column holds no pixels:
+// reading it is refused like a buffer that is too small.
+TEST(BmpRead, RegionEndingBeforeItsStartIsRefused) {
+  BmpBuilder gray = gray8(256);
+  gray.width = 8;
+  gray.pixels.assign(8, 3);
+  for (const Bytes& bytes : {numbered24(6, 2).build(), gray.build()}) {
+    auto o = openBytes("inverted.bmp", bytes);
+    std::unique_ptr<Oxel::RowIteratorInterface> rows(o->frame->createRowIterator());
+    auto* region = dynamic_cast<Oxel::SubRegionRowIteratorInterface*>(rows.get());
+    ASSERT_TRUE(region);
+    region->setRegionStart(0, 5);
+    region->setRegionEnd(1, 1);
+    Oxel::DataBuffer buffer(rows->getRowBytes());
+    rows->start();
+    try {
+      rows->readRow(buffer);
+      ADD_FAILURE() << "no exception";
+    } catch (Oxel::FormatCodecException* e) {
+      Oxel::CaughtException owned(e);
+      EXPECT_EQ(e->getCode(), 6);
+    }
+  }
+}
+
 TEST(BmpRead, OneBitSubRegionStartsAtTheByteOfItsFirstColumn) {
   BmpBuilder b;
   b.width = 20;
