@@ -131,6 +131,30 @@ TEST(BmpRle, FourBitGrayRunsGoThroughTheGrayTable) {
   EXPECT_EQ(decode(rleFile(1, 2, 1, {2, 200, 0, 1}, true)), (Rows{{200, 200}}));
 }
 
+// Out of order calls decode nothing: nextRow before start or after finish
+// has no row buffer to decode into.
+TEST(BmpRle, NextRowOutsideStartAndFinishDecodesNothing) {
+  BmpFormatCodec codec;
+  const Oxel::FileSpecifier file = BmpTest::pathOf(
+      BmpTest::writeTemp("order.bmp", rleFile(1, 2, 3, {2, 1, 0, 0, 2, 2, 0, 0, 2, 3, 0, 1}).build()));
+  std::unique_ptr<Oxel::ReadImageFileInterface> readFile(codec.openReadFileNoResolver(file));
+  std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(readFile->openFrame(0));
+  std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
+  EXPECT_FALSE(rows->nextRow());
+  Oxel::DataBuffer row(rows->getRowBytes());
+  rows->start();
+  rows->readRow(row);
+  EXPECT_EQ(row.getData()[0], 1);
+  rows->finish();
+  EXPECT_FALSE(rows->nextRow());
+  rows->start();  // a new start decodes from the first row again
+  rows->readRow(row);
+  EXPECT_EQ(row.getData()[0], 1);
+  EXPECT_TRUE(rows->nextRow());
+  rows->readRow(row);
+  EXPECT_EQ(row.getData()[0], 2);
+}
+
 // The FormatCodecException code that reading every row raises; -1 for none.
 int readError(const BmpTest::BmpBuilder& b) {
   BmpFormatCodec codec;
