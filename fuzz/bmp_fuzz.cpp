@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the BMP codec: identification of the bytes as a
-// file, then reading every frame (at most a few hundred rows, whole and as a
-// sub-region) from the file and from a seekable stream over the bytes. Only
-// the library's own exceptions may come out.
+// file, then reading every frame (at most a few hundred rows, whole, as a
+// fixed sub-region and as one the input's last four bytes choose) from the
+// file and from a seekable stream over the bytes. Only the library's own
+// exceptions may come out.
 
 #include <unistd.h>
 
@@ -77,7 +78,14 @@ void readRows(Oxel::RowIteratorInterface& rows) {
   rows.finish();
 }
 
-void readFrame(Oxel::ReadImageFileInterface& file) {
+// A region start or end for one of the input's last bytes: anywhere in the
+// frame and a little past it, so that clamping and regions that end before
+// they start are both reached.
+int regionCoordinate(std::uint8_t pick, int size) {
+  return static_cast<int>((std::int64_t{pick} * (std::int64_t{size} + 2)) / 255) - 1;
+}
+
+void readFrame(Oxel::ReadImageFileInterface& file, const std::uint8_t* pick) {
   try {
     std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(file.openFrame(0));
     if (!frame) return;
@@ -93,6 +101,11 @@ void readFrame(Oxel::ReadImageFileInterface& file) {
       region->setRegionStart(height / 3, width / 3 + 1);
       region->setRegionEnd(height - 2, width - 2);
       readRows(*rows);
+      if (pick) {
+        region->setRegionStart(regionCoordinate(pick[0], height), regionCoordinate(pick[1], width));
+        region->setRegionEnd(regionCoordinate(pick[2], height), regionCoordinate(pick[3], width));
+        readRows(*rows);
+      }
     }
   } catch (Oxel::OXELException* e) {
     Oxel::CaughtException owned(e);
@@ -107,6 +120,8 @@ std::string tempPath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The last four bytes also choose a sub-region (rows and columns).
+  const std::uint8_t* pick = size >= 4 ? data + size - 4 : nullptr;
   BmpFormatCodec codec;
   const std::string path = tempPath();
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
@@ -119,10 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FileSpecifierPath);
   if (codec.identify(file, nullptr) == IdentifyResultThisFormat) {
     std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFileNoResolver(file));
-    readFrame(*read);
+    readFrame(*read, pick);
   }
   BytesStream stream(data, size);
   std::unique_ptr<Oxel::ReadImageFileInterface> streamed(codec.openReadFile(&stream));
-  readFrame(*streamed);
+  readFrame(*streamed, pick);
   return 0;
 }
