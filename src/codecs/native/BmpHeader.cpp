@@ -120,7 +120,8 @@ IdentifyResult BmpHeader::judge(std::int64_t fileSize) const {
       if (bitCount == 32 && hasUnsupported32BitMasks()) return IdentifyResultUnsupportedVariant;
     }
   }
-  if (bitCount == 0 || width < 1 || height < 1) return IdentifyResultDamaged;
+  // A top-down height of -2^31 gives more rows than a frame counts.
+  if (bitCount == 0 || width < 1 || height < 1 || height > INT_MAX) return IdentifyResultDamaged;
   if (!isCore() && ((compression == kCompressionRle8 && bitCount != 8) ||
                     (compression == kCompressionRle4 && bitCount != 4)))
     return IdentifyResultDamaged;

@@ -65,6 +65,8 @@ void BmpRLERowIterator::readRow(Oxel::DataBuffer& row) {
 }
 
 bool BmpRLERowIterator::nextRow() {
+  // Outside start and finish there are no buffers to decode into.
+  if (row_.getSize() < rowBytes_ || input_.getSize() < kInputBytes) return false;
   if (++rowsDone_ >= height_) return false;
   decodeRow();
   return true;

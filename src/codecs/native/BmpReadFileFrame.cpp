@@ -191,7 +191,10 @@ SampleFormat BmpReadFileFrame::getSampleFormat() { return sampleFormat_; }
 
 PackedLayout BmpReadFileFrame::getPackedLayout() { return packedLayout_; }
 
-int BmpReadFileFrame::getOrientation() { return topDown_ || rle_ ? 2 : 0; }
+// Uncompressed rows come out last stored row first, RLE rows in file order,
+// so the delivered rows start at the bottom image row when exactly one of
+// top-down and RLE holds.
+int BmpReadFileFrame::getOrientation() { return topDown_ != rle_ ? 2 : 0; }
 
 int BmpReadFileFrame::getPaletteSize() { return paletteSize_; }
 

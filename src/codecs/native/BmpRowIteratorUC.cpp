@@ -45,7 +45,8 @@ void BmpRowIteratorUC::readRow(Oxel::DataBuffer& row) {
   const std::int64_t stored = bytesRead(firstColumn_, lastColumn_);
   const std::int64_t delivered = bytesDelivered(columns);
   const std::int64_t needed = stored > delivered ? stored : delivered;
-  if (row.getSize() < needed || !row.getData())
+  // A region that ends before it starts holds no pixels to read.
+  if (columns < 1 || row.getSize() < needed || !row.getData())
     Oxel::raise<Oxel::FormatCodecException>("Invalid parameter", 6);
   std::uint8_t* data = row.getData();
   // Bytes that do not arrive read as zeros.
@@ -117,8 +118,16 @@ std::int64_t BmpRowIterator_1_1::bytesDelivered(int columns) const {
 }
 
 void BmpRowIterator_1_1::transform(std::uint8_t* data, int, std::int64_t stored) const {
-  if (!inverted_) return;
-  for (std::int64_t i = 0; i < stored; ++i) data[i] = static_cast<std::uint8_t>(~data[i]);
+  if (inverted_)
+    for (std::int64_t i = 0; i < stored; ++i) data[i] = static_cast<std::uint8_t>(~data[i]);
+  // The bytes begin at the one that holds the first column: move that column
+  // to the first bit.
+  const int shift = firstColumn_ % 8;
+  if (shift == 0) return;
+  for (std::int64_t i = 0; i < stored; ++i) {
+    const std::uint8_t next = i + 1 < stored ? data[i + 1] : 0;
+    data[i] = static_cast<std::uint8_t>(data[i] << shift | next >> (8 - shift));
+  }
 }
 
 // 4 bits.
@@ -140,9 +149,13 @@ std::int64_t BmpRowIterator_4_8::bytesDelivered(int columns) const { return colu
 
 void BmpRowIterator_4_8::transform(std::uint8_t* data, int columns, std::int64_t) const {
   // From the end, so that no byte is overwritten before its nibbles are used.
+  // The bytes begin at the one that holds the first column, so an odd first
+  // column is the low nibble of the first byte.
+  const int skip = firstColumn_ & 1;
   for (int i = columns - 1; i >= 0; --i) {
-    const std::uint8_t packed = data[i / 2];
-    data[i] = table_[(i & 1) ? packed & 0x0F : packed >> 4];
+    const int nibble = i + skip;
+    const std::uint8_t packed = data[nibble / 2];
+    data[i] = table_[(nibble & 1) ? packed & 0x0F : packed >> 4];
   }
 }
 

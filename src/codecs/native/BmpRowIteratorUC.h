@@ -59,6 +59,7 @@ class BmpRowIteratorUC : public Oxel::SubRegionRowIteratorInterface, public Oxel
 };
 
 // 1-bit rows as packed bits, inverted when the palette is not white, black.
+// A region's row starts with its first column in the first bit.
 class BmpRowIterator_1_1 : public BmpRowIteratorUC {
  public:
   BmpRowIterator_1_1(Oxel::SeekableDataStreamInterface* stream, int height, int width,
@@ -75,7 +76,8 @@ class BmpRowIterator_1_1 : public BmpRowIteratorUC {
   bool inverted_;
 };
 
-// 4-bit rows widened to one byte per pixel through a 16-entry table.
+// 4-bit rows widened to one byte per pixel through a 16-entry table, from the
+// region's first column on.
 class BmpRowIterator_4_8 : public BmpRowIteratorUC {
  public:
   BmpRowIterator_4_8(Oxel::SeekableDataStreamInterface* stream, int height, int width,

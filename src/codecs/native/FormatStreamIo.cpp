@@ -8,6 +8,7 @@
 #include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/StringBuffer.h"
+#include "platform/PosixFile.h"
 #include "platform/Utf16.h"
 
 FormatStreamIo::FormatStreamIo() = default;
@@ -44,7 +45,17 @@ bool FormatStreamIo::openFile(const Oxel::FileSpecifier& file, bool forWriting) 
   if (!path.empty()) {
     const std::string native = Platform::utf16ToUtf8(path);
     if (file_) std::fclose(file_);
-    file_ = std::fopen(native.c_str(), forWriting ? "wb" : "rb");
+    file_ = nullptr;
+    if (forWriting) {
+      file_ = std::fopen(native.c_str(), "wb");
+    } else {
+      // Only a regular file: a FIFO would block the open until a writer came.
+      const int fd = Platform::openFileForReading(native);
+      if (fd >= 0) {
+        file_ = ::fdopen(fd, "rb");
+        if (!file_) Platform::closeFile(fd);
+      }
+    }
   }
   if (!file_) Oxel::raiseRoot("Bad File name. Cannot open file.");
   return open(forWriting ? Oxel::DataStreamModeWrite : Oxel::DataStreamModeRead);

@@ -36,7 +36,8 @@ class FormatStreamIo : public Oxel::SeekableDataStreamInterface, public Oxel::He
   // Only while no mode is set: opens the specifier's UTF-16 name, "wb" (an
   // existing file is emptied) or "rb", then takes mode 2 or 1. Throws
   // OXELException "Bad File name. Cannot open file." when the file cannot be
-  // opened; false when a mode was already set.
+  // opened (for reading: anything but a regular file); false when a mode was
+  // already set.
   bool openFile(const Oxel::FileSpecifier& file, bool forWriting);
 
   // The UTF-16 text of a specifier's name, up to its terminator.

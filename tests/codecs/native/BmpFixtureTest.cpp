@@ -20,6 +20,7 @@
 #include "oxel/ReadImageFileFrameInterface.h"
 #include "oxel/ReadImageFileInterface.h"
 #include "oxel/RgbPaletteModel.h"
+#include "oxel/RowIteratorInterface.h"
 #include "oxel/RowProviderInterface.h"
 
 namespace {
@@ -107,6 +108,48 @@ TEST_P(BmpFixtureTest, EveryPixelMatchesTheReference) {
   EXPECT_EQ(countMismatches(stem + " (codec)", BmpTest::decodeFrame(*frame), want, shift), 0);
   const RgbImage described = readThroughDescriptor(file, codec, frame->getOrientation() == 2);
   EXPECT_EQ(countMismatches(stem + " (descriptor)", described, want, shift), 0);
+}
+
+// A region from row 1 and column 3 on (inside a byte for 1-bit and 4-bit
+// rows) matches the same part of the reference.
+TEST_P(BmpFixtureTest, RegionMatchesTheReference) {
+  const std::string stem = GetParam();
+  const Oxel::FileSpecifier file = BmpTest::pathOf(BmpTest::fixtureDir() + "/" + stem + ".bmp");
+  BmpFormatCodec codec;
+  std::unique_ptr<Oxel::ReadImageFileInterface> readFile(codec.openReadFileNoResolver(file));
+  std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(readFile->openFrame(0));
+  ASSERT_TRUE(frame);
+  if (!frame->supportsAccess(FrameAccessSubRegions)) GTEST_SKIP() << "no regions";
+  const RgbImage want = BmpTest::readPnm(referenceOf(stem));
+  const int top = std::min(1, want.height - 1);
+  const int left = std::min(3, want.width - 1);
+  std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
+  auto* region = dynamic_cast<Oxel::SubRegionRowIteratorInterface*>(rows.get());
+  ASSERT_TRUE(region);
+  region->setRegionStart(top, left);
+  region->setRegionEnd(want.height - 1, want.width - 1);
+  std::vector<std::vector<std::uint8_t>> delivered;
+  Oxel::DataBuffer buffer(rows->getRowBytes());
+  rows->start();
+  for (int r = 0; r < rows->getNumRows(); ++r) {
+    rows->readRow(buffer);
+    delivered.emplace_back(buffer.getData(), buffer.getData() + buffer.getSize());
+    if (r + 1 < rows->getNumRows()) rows->nextRow();
+  }
+  rows->finish();
+  const RgbImage got = BmpTest::decodeRows(delivered, rows->getNumRows(), rows->getNumColumns(),
+                                           BmpTest::formatOf(*frame));
+  RgbImage crop;
+  crop.height = want.height - top;
+  crop.width = want.width - left;
+  for (int y = top; y < want.height; ++y)
+    for (int x = left; x < want.width; ++x) crop.pixels.push_back(want.at(y, x));
+  int shift[3] = {0, 0, 0};
+  if (frame->getDataType() == DataType16Bit) {
+    shift[0] = shift[2] = 3;
+    shift[1] = frame->getPackedLayout() == PackedLayout565 ? 2 : 3;
+  }
+  EXPECT_EQ(countMismatches(stem + " (region)", got, crop, shift), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFixtures, BmpFixtureTest, ::testing::ValuesIn(fixtureStems()),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,6 +98,12 @@ std::vector<IdentifyCase> identifyCases() {
     BmpBuilder b = rle(1, 8, {0, 1});
     b.width = 1 << 21;
     add("rleAbsurdWidth", b.build(), IdentifyResultDamaged);
+  }
+  {
+    // 2^31 rows, top-down: more rows than a frame can count.
+    BmpBuilder b = rle(1, 8, {0, 1});
+    b.height = INT32_MIN;
+    add("rleHeightPastTheRowCount", b.build(), IdentifyResultDamaged);
   }
   add("fewerThan54", cut(rgb24(1, 1).build(), 7), IdentifyResultNotThisFormat);
   {

@@ -283,6 +283,31 @@ TEST(BmpRead, SubRegionsReadOnlyTheirBytes) {
   rows->finish();
 }
 
+// A region whose end column lies before its start column holds no pixels:
+// reading it is refused like a buffer that is too small.
+TEST(BmpRead, RegionEndingBeforeItsStartIsRefused) {
+  BmpBuilder gray = gray8(256);
+  gray.width = 8;
+  gray.pixels.assign(8, 3);
+  for (const Bytes& bytes : {numbered24(6, 2).build(), gray.build()}) {
+    auto o = openBytes("inverted.bmp", bytes);
+    std::unique_ptr<Oxel::RowIteratorInterface> rows(o->frame->createRowIterator());
+    auto* region = dynamic_cast<Oxel::SubRegionRowIteratorInterface*>(rows.get());
+    ASSERT_TRUE(region);
+    region->setRegionStart(0, 5);
+    region->setRegionEnd(1, 1);
+    Oxel::DataBuffer buffer(rows->getRowBytes());
+    rows->start();
+    try {
+      rows->readRow(buffer);
+      ADD_FAILURE() << "no exception";
+    } catch (Oxel::FormatCodecException* e) {
+      Oxel::CaughtException owned(e);
+      EXPECT_EQ(e->getCode(), 6);
+    }
+  }
+}
+
 TEST(BmpRead, OneBitSubRegionStartsAtTheByteOfItsFirstColumn) {
   BmpBuilder b;
   b.width = 20;
@@ -299,6 +324,47 @@ TEST(BmpRead, OneBitSubRegionStartsAtTheByteOfItsFirstColumn) {
   rows->readRow(buffer);
   EXPECT_EQ(buffer.getData()[0], 0x22);
   EXPECT_EQ(buffer.getData()[1], 0x33);
+}
+
+// A region of a 1-bit or 4-bit frame delivers its own columns from its first
+// one, wherever in a stored byte that column lies.
+TEST(BmpRead, PackedSubRegionsStartAtTheirFirstColumn) {
+  const struct {
+    int bits;
+    Bytes palette;
+  } cases[] = {{1, bgrx({{255, 255, 255}, {0, 0, 0}})},
+               {1, bgrx({{0, 0, 0}, {255, 255, 255}})},
+               {4, bgrx({{0, 0, 1}, {0, 0, 2}})}};
+  constexpr int kWidth = 21;
+  auto pixel = [](int bits, const Bytes& row, int x) {
+    return bits == 1 ? (row[x / 8] >> (7 - x % 8)) & 1 : row[x];
+  };
+  for (const auto& c : cases) {
+    BmpBuilder b;
+    b.width = kWidth;
+    b.height = 1;
+    b.bitCount = c.bits;
+    b.colorsUsed = 2;
+    b.palette = c.palette;
+    b.pixels = {0xB4, 0x96, 0x3C, 0xE1, 0x5A, 0xC3, 0x78, 0x0F, 0x99, 0x66, 0xA5, 0x00};
+    b.pixels.resize(c.bits == 1 ? 4 : 12);
+    auto o = openBytes("packed.bmp", b.build());
+    const Bytes full = BmpTest::deliveredRows(*o->frame)[0];
+    for (int first = 0; first <= 9; ++first) {
+      const int last = kWidth - 1 - first / 2;
+      std::unique_ptr<Oxel::RowIteratorInterface> rows(o->frame->createRowIterator());
+      auto* region = dynamic_cast<Oxel::SubRegionRowIteratorInterface*>(rows.get());
+      region->setRegionStart(0, first);
+      region->setRegionEnd(0, last);
+      Oxel::DataBuffer buffer(rows->getRowBytes());
+      rows->start();
+      rows->readRow(buffer);
+      const Bytes got(buffer.getData(), buffer.getData() + buffer.getSize());
+      for (int x = first; x <= last; ++x)
+        ASSERT_EQ(pixel(c.bits, got, x - first), pixel(c.bits, full, x))
+            << c.bits << " bits, region from " << first << ", column " << x;
+    }
+  }
 }
 
 TEST(BmpRead, DensityInPixelsPerCentimetre) {

@@ -126,9 +126,51 @@ TEST(BmpRle, IteratorsOfOneFrameDoNotDisturbEachOther) {
   }
 }
 
+// RLE rows come out in file order: mirrored for the usual bottom-up file, in
+// image order for a top-down one (as ImageMagick and Pillow read it too).
+TEST(BmpRle, TopDownRowsComeOutInImageOrder) {
+  const Bytes data = {2, 1, 0, 0, 2, 2, 0, 0, 2, 3, 0, 1};
+  for (const int height : {3, -3}) {
+    BmpFormatCodec codec;
+    const std::string path = BmpTest::writeTemp("order.bmp", rleFile(1, 2, height, data, true).build());
+    std::unique_ptr<Oxel::ReadImageFileInterface> file(
+        codec.openReadFileNoResolver(BmpTest::pathOf(path)));
+    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(file->openFrame(0));
+    EXPECT_EQ(frame->getOrientation(), height > 0 ? 2 : 0);
+    const BmpTest::RgbImage image = BmpTest::decodeFrame(*frame);
+    const int top = height > 0 ? 3 : 1;
+    EXPECT_EQ(image.at(0, 0)[0], top) << height;
+    EXPECT_EQ(image.at(2, 1)[0], 4 - top) << height;
+  }
+}
+
 TEST(BmpRle, FourBitGrayRunsGoThroughTheGrayTable) {
   EXPECT_EQ(decode(rleFile(2, 3, 1, {3, 0x1F, 0, 1}, true)), (Rows{{17, 255, 17}}));
   EXPECT_EQ(decode(rleFile(1, 2, 1, {2, 200, 0, 1}, true)), (Rows{{200, 200}}));
+}
+
+// Out of order calls decode nothing: nextRow before start or after finish
+// has no row buffer to decode into.
+TEST(BmpRle, NextRowOutsideStartAndFinishDecodesNothing) {
+  BmpFormatCodec codec;
+  const Oxel::FileSpecifier file = BmpTest::pathOf(
+      BmpTest::writeTemp("order.bmp", rleFile(1, 2, 3, {2, 1, 0, 0, 2, 2, 0, 0, 2, 3, 0, 1}).build()));
+  std::unique_ptr<Oxel::ReadImageFileInterface> readFile(codec.openReadFileNoResolver(file));
+  std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(readFile->openFrame(0));
+  std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
+  EXPECT_FALSE(rows->nextRow());
+  Oxel::DataBuffer row(rows->getRowBytes());
+  rows->start();
+  rows->readRow(row);
+  EXPECT_EQ(row.getData()[0], 1);
+  rows->finish();
+  EXPECT_FALSE(rows->nextRow());
+  rows->start();  // a new start decodes from the first row again
+  rows->readRow(row);
+  EXPECT_EQ(row.getData()[0], 1);
+  EXPECT_TRUE(rows->nextRow());
+  rows->readRow(row);
+  EXPECT_EQ(row.getData()[0], 2);
 }
 
 // The FormatCodecException code that reading every row raises; -1 for none.

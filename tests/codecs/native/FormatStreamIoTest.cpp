@@ -1,8 +1,14 @@
 // The buffered file stream: whole-request reads, seek origins, modes.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -100,6 +106,42 @@ TEST(FormatStreamIo, ModesAndOpening) {
     EXPECT_STREQ(static_cast<const char*>(e->getMessage().getData()),
                  "Bad File name. Cannot open file.");
   }
+}
+
+// True when opening the name for reading throws.
+bool openingThrows(const std::string& path) {
+  try {
+    FormatStreamIo stream(BmpTest::pathOf(path));
+    return false;
+  } catch (Oxel::OXELException* e) {
+    Oxel::CaughtException owned(e);
+    return true;
+  }
+}
+
+// Only regular files are read: a directory cannot be opened, and a FIFO is
+// refused at once instead of waiting for a writer (which would hang the
+// identification of every name in a folder that holds one).
+TEST(FormatStreamIo, ReadingRefusesWhatIsNotARegularFile) {
+  const std::filesystem::path dir =
+      std::filesystem::path(BmpTest::writeTemp("anchor.bin", {1})).parent_path();
+  const std::string sub = (dir / "subdir").string();
+  std::filesystem::create_directories(sub);
+  EXPECT_TRUE(openingThrows(sub));
+
+  const std::string fifo = (dir / "fifo").string();
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto opened = std::async(std::launch::async, [&] { return openingThrows(fifo); });
+  const bool answered = opened.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!answered) {
+    // Let the waiting open through: a writer comes and goes.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(opened.get());
+  std::filesystem::remove(fifo);
 }
 
 }  // namespace
