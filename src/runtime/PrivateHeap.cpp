@@ -34,7 +34,8 @@ bool PrivateHeap::grow() {
   chunk.blocks = blocks;
   try {
     chunk.used.assign(blocks, false);
-    freeBlocks_.reserve(freeBlocks_.size() + blocks);
+    // Room for every block of every chunk, so that free never reallocates.
+    freeBlocks_.reserve(totalBlocks_ + blocks);
     chunks_.push_back(std::move(chunk));
   } catch (const std::bad_alloc&) {
     return false;
