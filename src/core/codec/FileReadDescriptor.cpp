@@ -5,7 +5,6 @@
 #include "core/codec/FileReadDescriptorImp.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/ImageFormatCodec.h"
-#include "oxel/OXELSession.h"
 
 namespace Oxel {
 
@@ -40,24 +39,17 @@ FileReadDescriptor::~FileReadDescriptor() { delete rep_; }
 IdentifyResult FileReadDescriptor::identify(const FileSpecifier& file, ImageFormatCodec** out) {
   if (out) *out = nullptr;
   if (file.getName().isEmpty()) return IdentifyResultNotThisFormat;
-  OXELSession* session = OXELSession::getInstance();
-  if (!session) return IdentifyResultNotThisFormat;
-  ImageFormatCodec* found = nullptr;
-  const FileSpecifier identified = FileReadDescriptorImp::resolveDescription(
-      file, FileReadDescriptorImp::kAnyComponentCount, nullptr);
-  const IdentifyResult result = session->findCodec(identified, &found);
-  if (out) *out = found;
-  return result;
+  return FileReadDescriptorImp::sessionFindCodec(
+      FileReadDescriptorImp::resolveDescription(file, FileReadDescriptorImp::kAnyComponentCount,
+                                                nullptr),
+      out);
 }
 
 IdentifyResult FileReadDescriptor::check(const FileSpecifier& file, ImageFormatCodec* codec) {
   // A description of two or more components is the codec's to read whole.
   const FileSpecifier checked = FileReadDescriptorImp::resolveDescription(file, 1, nullptr);
-  OXELSession* session = OXELSession::getInstance();
-  if (codec) return codec->identify(checked, session ? session->getRelatedFileResolver() : nullptr);
-  if (!session) return IdentifyResultNotThisFormat;
-  ImageFormatCodec* found = nullptr;
-  return session->findCodec(checked, &found);
+  if (codec) return codec->identify(checked, FileReadDescriptorImp::sessionResolver());
+  return FileReadDescriptorImp::sessionFindCodec(checked, nullptr);
 }
 
 void FileReadDescriptor::close() const { rep_->close(); }

@@ -48,21 +48,6 @@ constexpr int kMaxScaledSide = 0x7FFF80;
   raise<FileDescriptorException>(message, code);
 }
 
-RelatedFileResolver* sessionResolver() {
-  OXELSession* session = OXELSession::getInstance();
-  return session ? session->getRelatedFileResolver() : nullptr;
-}
-
-IdentifyResult sessionFindCodec(const FileSpecifier& file, ImageFormatCodec** out) {
-  if (out) *out = nullptr;
-  OXELSession* session = OXELSession::getInstance();
-  if (!session) return IdentifyResultNotThisFormat;
-  ImageFormatCodec* found = nullptr;
-  const IdentifyResult result = session->findCodec(file, &found);
-  if (out) *out = found;
-  return result;
-}
-
 // The data model of a frame's pixels.
 DataModel* buildFrameModel(ReadImageFileFrameInterface& frame) {
   const int bits = frame.getBitsPerPixel();
@@ -101,6 +86,22 @@ int scaledSide(double scale, int side) {
 }
 
 }  // namespace
+
+RelatedFileResolver* FileReadDescriptorImp::sessionResolver() {
+  OXELSession* session = OXELSession::getInstance();
+  return session ? session->getRelatedFileResolver() : nullptr;
+}
+
+IdentifyResult FileReadDescriptorImp::sessionFindCodec(const FileSpecifier& file,
+                                                       ImageFormatCodec** out) {
+  if (out) *out = nullptr;
+  OXELSession* session = OXELSession::getInstance();
+  if (!session) return IdentifyResultNotThisFormat;
+  ImageFormatCodec* found = nullptr;
+  const IdentifyResult result = session->findCodec(file, &found);
+  if (out) *out = found;
+  return result;
+}
 
 FileSpecifier FileReadDescriptorImp::resolveDescription(const FileSpecifier& file,
                                                         int maxComponents, int* frame) {
@@ -171,9 +172,7 @@ void FileReadDescriptorImp::construct(const FileSpecifier& file, ImageFormatCode
     case IdentifyResultUnsupportedVariant: fail(kConstruct, kUnreadable);
     default: break;
   }
-  readFile_ = resolver ? codec_->openReadFile(source_, resolver)
-                       : codec_->openReadFileNoResolver(source_);
-  if (!readFile_) fail(kConstruct, kUnreadable);
+  openReadFile(resolver);
   if (!replaceFrame(frame)) fail(kConstruct, kUnreadable);
 }
 
@@ -192,10 +191,7 @@ void FileReadDescriptorImp::open() { ensureOpen(); }
 void FileReadDescriptorImp::ensureOpen() {
   if (!readFile_) {
     if (!codec_) fail(kConstruct, kNoCodec);
-    RelatedFileResolver* resolver = sessionResolver();
-    readFile_ = resolver ? codec_->openReadFile(source_, resolver)
-                         : codec_->openReadFileNoResolver(source_);
-    if (!readFile_) fail(kConstruct, kUnreadable);
+    openReadFile(sessionResolver());
   }
   if (!frame_) {
     // The frame that was open before the close, with the model kept, so that
@@ -204,6 +200,12 @@ void FileReadDescriptorImp::ensureOpen() {
     if (!frame_) fail(kConstruct, kUnreadable);
     if (!model_) model_ = buildFrameModel(*frame_);
   }
+}
+
+void FileReadDescriptorImp::openReadFile(RelatedFileResolver* resolver) {
+  readFile_ = resolver ? codec_->openReadFile(source_, resolver)
+                       : codec_->openReadFileNoResolver(source_);
+  if (!readFile_) fail(kConstruct, kUnreadable);
 }
 
 void FileReadDescriptorImp::close() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "oxel/CodecTypes.h"
 #include "oxel/FileReadDescriptorRep.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/HeapOperators.h"
@@ -84,9 +85,18 @@ class FileReadDescriptorImp : public FileReadDescriptorRep, public HeapOperators
                                           int* frame);
   static constexpr int kAnyComponentCount = 0x7FFFFFFF;
 
+  // The session's related-file resolver; null without a session or resolver.
+  static RelatedFileResolver* sessionResolver();
+  // The session's codec for the specifier as it is (*out when not null; null
+  // when none) and its answer; IdentifyResultNotThisFormat without a session.
+  static IdentifyResult sessionFindCodec(const FileSpecifier& file, ImageFormatCodec** out);
+
  private:
   // Opens the read file and the frame when either is missing; the model stays.
   void ensureOpen();
+  // The codec's read file of the source, through the resolver when there is
+  // one; code 1 when the codec gives none.
+  void openReadFile(RelatedFileResolver* resolver);
   // Opens frame index of the read file and, when it opens, builds its model
   // and puts both in place of the previous ones; false when it does not open.
   bool replaceFrame(int index);
