@@ -55,6 +55,8 @@ class OXEL_API FormatCodecTransparency : public FormatCodecPropertyInterface {
   std::uint8_t* data_ = nullptr;
 
  private:
+  // The type is keys, at least one entry of that width is held.
+  bool holdsKeys(int bits) const;
   bool getKeys(int bits, void* out) const;
   bool setKeys(int bits, int count, const void* entries);
   bool getTable(int type, std::uint8_t* out) const;

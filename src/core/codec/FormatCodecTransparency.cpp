@@ -48,9 +48,12 @@ int FormatCodecTransparency::getType() const { return type_; }
 int FormatCodecTransparency::getEntryCount() const { return entryCount_; }
 int FormatCodecTransparency::getKeyBits() const { return keyBits_; }
 
+bool FormatCodecTransparency::holdsKeys(int bits) const {
+  return type_ == TransparencyKeys && entryCount_ >= 1 && keyBits_ == bits && data_;
+}
+
 bool FormatCodecTransparency::getKeys(int bits, void* out) const {
-  if (type_ != TransparencyKeys || entryCount_ < 1 || keyBits_ != bits || !data_ || !out)
-    return false;
+  if (!holdsKeys(bits) || !out) return false;
   std::memcpy(out, data_, static_cast<std::size_t>(byteLength_));
   return true;
 }
@@ -61,8 +64,7 @@ bool FormatCodecTransparency::getKeys16(void* out) const { return getKeys(16, ou
 bool FormatCodecTransparency::getKeys24(void* out) const { return getKeys(24, out); }
 
 bool FormatCodecTransparency::getKeysAsRgb32(std::uint32_t* out) const {
-  if (type_ != TransparencyKeys || entryCount_ < 1 || keyBits_ != 24 || !data_ || !out)
-    return false;
+  if (!holdsKeys(24) || !out) return false;
   for (int i = 0; i < entryCount_; ++i) {
     const std::uint8_t* e = data_ + 3 * i;
     out[i] = static_cast<std::uint32_t>(e[0]) | static_cast<std::uint32_t>(e[1]) << 8 |
