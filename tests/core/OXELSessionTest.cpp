@@ -6,17 +6,18 @@
 #include <thread>
 
 #include "core/SessionServices.h"
+#include "core/codec/NoResolver.h"
 #include "core/session/SessionFixture.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/PagingFileProvider.h"
 #include "oxel/ProgressCallback.h"
-#include "oxel/RelatedFileResolver.h"
 #include "runtime/TemporaryFilePagingSystemInterface.h"
 
 namespace {
 
 using Oxel::OXELSession;
+using TestCodecs::NoResolver;
 
 struct FailedCreate {
   const char* name;
@@ -117,25 +118,6 @@ TEST_F(SessionTest, ModeSettingsRoundTripAndIgnoreUnknownValues) {
   session->disableDirectRead(false);
   EXPECT_TRUE(session->isDirectReadEnabled());
 }
-
-class NoResolver : public RelatedFileResolver {
- public:
-  explicit NoResolver(int* deletions = nullptr) : deletions_(deletions) {}
-  ~NoResolver() override {
-    if (deletions_) ++*deletions_;
-  }
-  bool resolveCompanionFile(Oxel::ImageFormatCodec*, const Oxel::FileSpecifier&,
-                            const Oxel::StringBuffer&, Oxel::FileSpecifier&) override {
-    return false;
-  }
-  bool resolveReferencedFile(Oxel::ImageFormatCodec*, const Oxel::FileSpecifier&,
-                             const Oxel::FileSpecifier&, Oxel::FileSpecifier&) override {
-    return false;
-  }
-
- private:
-  int* deletions_;
-};
 
 class NoProvider : public PagingFileProvider {
  public:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/codec/FileReadDescriptorImp.h"
+#include "core/codec/NoResolver.h"
 #include "core/codec/TestCodec.h"
 #include "core/codec/TweakedTestCodec.h"
 #include "core/session/SessionFixture.h"
@@ -32,6 +33,7 @@ using Oxel::FileReadDescriptor;
 using Oxel::FileReadDescriptorImp;
 using TestCodecs::FileSpec;
 using TestCodecs::FrameSpec;
+using TestCodecs::NoResolver;
 using TestCodecs::RowKind;
 using TestCodecs::TestCodec;
 using TestCodecs::pathOf;
@@ -766,18 +768,6 @@ TEST(ReadDescriptorCopy, RefusesAForeignImplementation) {
 
 // ---- identification through the session ---------------------------------------------
 
-class RecordingResolver : public RelatedFileResolver {
- public:
-  bool resolveCompanionFile(Oxel::ImageFormatCodec*, const Oxel::FileSpecifier&,
-                            const Oxel::StringBuffer&, Oxel::FileSpecifier&) override {
-    return false;
-  }
-  bool resolveReferencedFile(Oxel::ImageFormatCodec*, const Oxel::FileSpecifier&,
-                             const Oxel::FileSpecifier&, Oxel::FileSpecifier&) override {
-    return false;
-  }
-};
-
 class ReadDescriptorSession : public SessionTest {
  protected:
   void SetUp() override {
@@ -829,20 +819,20 @@ TEST_F(ReadDescriptorSession, CheckAsksTheGivenCodecOrTheSession) {
   EXPECT_EQ(FileReadDescriptor::check(pathOf(u"a.tst"), &other), IdentifyResultNotThisFormat);
   EXPECT_EQ(FileReadDescriptor::check(pathOf(u"variant.tst"), &other),
             IdentifyResultUnsupportedVariant);
-  RecordingResolver resolver;
+  NoResolver resolver;
   session->setRelatedFileResolver(&resolver);
   FileReadDescriptor::check(pathOf(u"a.tst"), &codec);
   EXPECT_EQ(codec.lastResolver(), &resolver);
 }
 
 TEST_F(ReadDescriptorSession, TheSessionsResolverServesUnlessOneIsGiven) {
-  RecordingResolver resolver;
+  NoResolver resolver;
   session->setRelatedFileResolver(&resolver);
   FileReadDescriptor d(pathOf(u"a.tst"), &codec);
   EXPECT_EQ(codec.lastResolver(), &resolver);
   EXPECT_EQ(codec.count("openReadFile a.tst"), 1);
 
-  RecordingResolver given;
+  NoResolver given;
   FileReadDescriptorImp rep;
   rep.construct(pathOf(u"a.tst"), &codec, &given);
   EXPECT_EQ(codec.lastResolver(), &given);

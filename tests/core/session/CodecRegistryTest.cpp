@@ -3,12 +3,12 @@
 #include <memory>
 #include <vector>
 
+#include "core/codec/NoResolver.h"
 #include "core/codec/TestCodec.h"
 #include "core/session/IdentifyingCodec.h"
 #include "core/session/SessionFixture.h"
 #include "oxel/FormatCodecApiVersionInterface.h"
 #include "oxel/OXELSession.h"
-#include "oxel/RelatedFileResolver.h"
 
 namespace {
 
@@ -72,18 +72,6 @@ constexpr IdentifyResult kVariant = IdentifyResultUnsupportedVariant;
 constexpr IdentifyResult kNot = IdentifyResultNotThisFormat;
 constexpr IdentifyResult kDamaged = IdentifyResultDamaged;
 
-class NullResolver : public RelatedFileResolver {
- public:
-  bool resolveCompanionFile(Oxel::ImageFormatCodec*, const Oxel::FileSpecifier&,
-                            const Oxel::StringBuffer&, Oxel::FileSpecifier&) override {
-    return false;
-  }
-  bool resolveReferencedFile(Oxel::ImageFormatCodec*, const Oxel::FileSpecifier&,
-                             const Oxel::FileSpecifier&, Oxel::FileSpecifier&) override {
-    return false;
-  }
-};
-
 TEST_F(CodecRegistry, IdentifiesInThreePasses) {
   const IdentifyCase cases[] = {
       {"no codecs", {}, kNot, -1},
@@ -103,7 +91,7 @@ TEST_F(CodecRegistry, IdentifiesInThreePasses) {
        kDamaged, -1},
       {"all answer not this format", {{kNot, false}, {kNot, true}, {kNot, false}}, kNot, -1},
   };
-  NullResolver resolver;
+  TestCodecs::NoResolver resolver;
   for (const IdentifyCase& c : cases) {
     SCOPED_TRACE(c.name);
     // Codecs cannot be unregistered: each case gets a session of its own.
