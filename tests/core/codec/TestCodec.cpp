@@ -20,12 +20,12 @@ using namespace Oxel;
 
 namespace TestCodecs {
 
-int rowBytesOf(const FrameSpec& frame) {
-  return static_cast<int>((static_cast<long long>(frame.width) *
-                               bitsPerPixelForDataType(frame.dataType) +
-                           7) /
+int packedRowBytes(int columns, DataType type) {
+  return static_cast<int>((static_cast<long long>(columns) * bitsPerPixelForDataType(type) + 7) /
                           8);
 }
+
+int rowBytesOf(const FrameSpec& frame) { return packedRowBytes(frame.width, frame.dataType); }
 
 std::uint8_t patternByte(int row, int byteIndex) {
   return static_cast<std::uint8_t>(row * 16 + byteIndex * 3 + 1);
@@ -111,12 +111,7 @@ class RowCursor {
     setFullRegion();
   }
 
-  int getRowBytes() const {
-    return static_cast<int>((static_cast<long long>(getNumColumns()) *
-                                 bitsPerPixelForDataType(frame_.dataType) +
-                             7) /
-                            8);
-  }
+  int getRowBytes() const { return packedRowBytes(getNumColumns(), frame_.dataType); }
   int getNumRows() const { return sampled_.height > 0 ? sampled_.height : regionRows(); }
   int getNumColumns() const { return sampled_.width > 0 ? sampled_.width : regionColumns(); }
 
@@ -302,9 +297,7 @@ class ReadFrame : public ReadImageFileFrameInterface {
   bool readTileInto(int tileRow, int tileColumn, std::uint8_t* buffer) {
     log_->push_back("readTile " + std::to_string(tileRow) + " " + std::to_string(tileColumn));
     const int side = spec_.directTileSide;
-    FrameSpec tile = spec_;
-    tile.width = side;
-    const int tileRowBytes = rowBytesOf(tile);
+    const int tileRowBytes = packedRowBytes(side, spec_.dataType);
     std::memset(buffer, 0, static_cast<std::size_t>(tileRowBytes) * side);
     if (side <= 0 || tileRow < 0 || tileColumn < 0 ||
         static_cast<long long>(tileRow) * side >= spec_.height ||

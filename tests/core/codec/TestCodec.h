@@ -55,6 +55,8 @@ struct FrameSpec {
   PropertyList properties;
 };
 
+// Unpadded bytes of a row of that many pixels of that type.
+int packedRowBytes(int columns, DataType type);
 // Unpadded bytes of one stored row of the frame.
 int rowBytesOf(const FrameSpec& frame);
 // The byte at (row, byte index) of a frame without explicit pixels.
