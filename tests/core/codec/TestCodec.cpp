@@ -66,15 +66,17 @@ std::u16string pathText(const FileSpecifier& file) {
 
 std::string narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
-PropertyList::value_type findProperty(const PropertyList& list, int kind) {
+// A clone of the first property of that kind, or null.
+FormatCodecPropertyInterface* cloneProperty(const PropertyList& list, int kind) {
   for (const auto& p : list)
-    if (p->getKind() == kind) return p;
+    if (p->getKind() == kind) return p->clone();
   return nullptr;
 }
 
-PropertyList::value_type findProperty(const PropertyList& list, const StringBuffer& name) {
+// A clone of the first property of that name, or null.
+FormatCodecPropertyInterface* cloneProperty(const PropertyList& list, const StringBuffer& name) {
   for (const auto& p : list)
-    if (stringBuffersEqual(p->getName(), name)) return p;
+    if (stringBuffersEqual(p->getName(), name)) return p->clone();
   return nullptr;
 }
 
@@ -285,12 +287,10 @@ class ReadFrame : public ReadImageFileFrameInterface {
     return iteratorOver(spec_.properties);
   }
   FormatCodecPropertyInterface* getPropertyByName(const StringBuffer& name) override {
-    auto p = findProperty(spec_.properties, name);
-    return p ? p->clone() : nullptr;
+    return cloneProperty(spec_.properties, name);
   }
   FormatCodecPropertyInterface* getProperty(int kind) override {
-    auto p = findProperty(spec_.properties, kind);
-    return p ? p->clone() : nullptr;
+    return cloneProperty(spec_.properties, kind);
   }
 
   // The direct-tile mix-in's work: one tile of side tileSide, zero outside the frame.
@@ -417,12 +417,10 @@ class WriteFrame : public WriteImageFileFrameInterface {
   }
   FormatCodecPropertySetIterator* getProperties() override { return iteratorOver(properties_); }
   FormatCodecPropertyInterface* getPropertyByName(const StringBuffer& name) override {
-    auto p = findProperty(properties_, name);
-    return p ? p->clone() : nullptr;
+    return cloneProperty(properties_, name);
   }
   FormatCodecPropertyInterface* getProperty(int kind) override {
-    auto p = findProperty(properties_, kind);
-    return p ? p->clone() : nullptr;
+    return cloneProperty(properties_, kind);
   }
   bool setProperty(const FormatCodecPropertyInterface& property) override {
     note("setProperty " + std::to_string(property.getKind()));
