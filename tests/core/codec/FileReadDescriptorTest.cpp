@@ -42,13 +42,13 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr const char* kConstruct = "FileReadDescriptorImp::construct";
 constexpr const char* kDescriptor = "FileReadDescriptor::FileReadDescriptor";
 
-// Runs f and checks that it throws FileDescriptorException with that message and code.
-template <class F>
-void expectDescriptorError(F&& f, const char* message, int code) {
+// Runs f and checks that it throws an E with that message and code.
+template <class E, class F>
+void expectError(F&& f, const char* message, int code) {
   try {
     f();
     ADD_FAILURE() << "no exception";
-  } catch (Oxel::FileDescriptorException* e) {
+  } catch (E* e) {
     Oxel::CaughtException owned(e);
     EXPECT_EQ(e->getCode(), code);
     EXPECT_EQ(e->getMessage(), Oxel::AsciiStringBuffer(message));
@@ -56,6 +56,17 @@ void expectDescriptorError(F&& f, const char* message, int code) {
     Oxel::CaughtException owned(e);
     ADD_FAILURE() << "another exception, code " << Oxel::exceptionCode(*e);
   }
+}
+
+template <class F>
+void expectDescriptorError(F&& f, const char* message, int code) {
+  expectError<Oxel::FileDescriptorException>(f, message, code);
+}
+
+// The error the test codec raises for damaged data passes through unchanged.
+template <class F>
+void expectCorruptImageError(F&& f) {
+  expectError<Oxel::FormatCodecException>(f, "Corrupt image file", 8);
 }
 
 FileReadDescriptorImp& imp(const FileReadDescriptor& d) {
@@ -268,14 +279,7 @@ TEST_F(ReadDescriptor, ADamagedAnswerStillOpensAndCodecErrorsPassThrough) {
   EXPECT_NE(open()->getDataModel(), nullptr);
 
   codec.spec().openFailure = TestCodecs::OpenFailure::Throw;
-  try {
-    open();
-    ADD_FAILURE() << "no exception";
-  } catch (Oxel::FormatCodecException* e) {
-    Oxel::CaughtException owned(e);
-    EXPECT_EQ(e->getCode(), 8);
-    EXPECT_EQ(e->getMessage(), Oxel::AsciiStringBuffer("Corrupt image file"));
-  }
+  expectCorruptImageError([&] { open(); });
 }
 
 // ---- streams ----------------------------------------------------------------------
@@ -596,13 +600,7 @@ TEST(ReadDescriptorTweaks, AnIteratorWhoseStartFailsIsDeletedAndItsErrorPassesTh
   TestCodecs::TweakedTestCodec codec({.startThrows = true});
   codec.addFile(u"a.tst", {IdentifyResultThisFormat, {countingFrame(2, 2)}});
   FileReadDescriptor d(pathOf(u"a.tst"), &codec);
-  try {
-    delete d.createRowProvider();
-    ADD_FAILURE() << "no exception";
-  } catch (Oxel::FormatCodecException* e) {
-    Oxel::CaughtException owned(e);
-    EXPECT_EQ(e->getCode(), 8);
-  }
+  expectCorruptImageError([&] { delete d.createRowProvider(); });
   EXPECT_EQ(codec.count("delete failing iterator"), 1);
 }
 
@@ -610,13 +608,7 @@ TEST(ReadDescriptorTweaks, AnIteratorThatRefusesItsRegionIsDeletedAndItsErrorPas
   TestCodecs::TweakedTestCodec codec({.regionThrows = true});
   codec.addFile(u"a.tst", {IdentifyResultThisFormat, {countingFrame(2, 2)}});
   FileReadDescriptor d(pathOf(u"a.tst"), &codec);
-  try {
-    delete imp(d).createSubRegionRowProvider({1, 1}, {});
-    ADD_FAILURE() << "no exception";
-  } catch (Oxel::FormatCodecException* e) {
-    Oxel::CaughtException owned(e);
-    EXPECT_EQ(e->getCode(), 8);
-  }
+  expectCorruptImageError([&] { delete imp(d).createSubRegionRowProvider({1, 1}, {}); });
   EXPECT_EQ(codec.count("delete wide iterator"), 1);
 }
 
