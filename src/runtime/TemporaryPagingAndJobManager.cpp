@@ -165,6 +165,14 @@ TemporaryPageSet* TemporaryPagingAndJobManager::findSet(const PageSetHandle& set
   return row.bandCount < 0 ? nullptr : &row;
 }
 
+// The set's page size; a FileIOException when there is no such set.
+std::int64_t TemporaryPagingAndJobManager::pageBytesOf(const PageSetHandle& set) {
+  std::lock_guard<Light_Mutex> held(setLock_);
+  const TemporaryPageSet* row = findSet(set);
+  if (!row) fail("Invalid page handle", PageVolumeInvalidPage);
+  return row->pageBytes;
+}
+
 PageSetHandle TemporaryPagingAndJobManager::createPageSet(int tileRows, int tilesAcross,
                                                           int pageBytes) {
   if (tileRows <= 0 || tilesAcross <= 0 || pageBytes <= 0) return getInvalidHandle();
@@ -350,13 +358,7 @@ void TemporaryPagingAndJobManager::readPages(const PageSetHandle& set, int count
                                              const PageHandle* pages, void* buffer) {
   if (count <= 0 || !pages || !buffer) return;
   SlotTableGuard guard(jobTable_);
-  std::int64_t pageBytes = 0;
-  {
-    std::lock_guard<Light_Mutex> held(setLock_);
-    const TemporaryPageSet* row = findSet(set);
-    if (!row) fail("Invalid page handle", PageVolumeInvalidPage);
-    pageBytes = row->pageBytes;
-  }
+  const std::int64_t pageBytes = pageBytesOf(set);
   auto* out = static_cast<unsigned char*>(buffer);
   const Run whole = cutRun(pages, count, 0);
   const bool oneRun = whole.count == count;
@@ -378,13 +380,7 @@ void TemporaryPagingAndJobManager::writePages(const PageSetHandle& set, const Pa
                                               int count, const void* buffer) {
   if (count <= 0 || !pages || !buffer) return;
   SlotTableGuard guard(jobTable_);
-  std::int64_t pageBytes = 0;
-  {
-    std::lock_guard<Light_Mutex> held(setLock_);
-    const TemporaryPageSet* row = findSet(set);
-    if (!row) fail("Invalid page handle", PageVolumeInvalidPage);
-    pageBytes = row->pageBytes;
-  }
+  const std::int64_t pageBytes = pageBytesOf(set);
   auto* in = static_cast<unsigned char*>(const_cast<void*>(buffer));
   const Run whole = cutRun(pages, count, 0);
   if (whole.count == count && startWriteBehind(set, whole, buffer)) return;
