@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/PosixFile.h"
 #include "platform/Utf16.h"
 
 namespace Platform {
@@ -89,16 +90,7 @@ std::int64_t BinaryFile::size() const {
 
 std::size_t BinaryFile::readAt(std::int64_t offset, void* buffer, std::size_t n) {
   if (fd_ < 0 || offset < 0) return 0;
-  auto* out = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset) +
-                                                               static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  return static_cast<std::size_t>(Platform::readAt(fd_, buffer, n, offset).bytes);
 }
 
 bool BinaryFile::write(const void* data, std::size_t n) {
