@@ -41,40 +41,17 @@ bool BinaryFile::openForReading(std::u16string_view path) {
   close();
   std::string name;
   if (!nativeName(path, name)) return false;
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  fd_ = openRegularFile(name, O_RDONLY | O_NOCTTY, 0);
+  return fd_ >= 0;
 }
 
 bool BinaryFile::openForWriting(std::u16string_view path) {
   close();
   std::string name;
   if (!nativeName(path, name)) return false;
-  // O_NONBLOCK keeps the open of a FIFO from waiting for a reader; anything
-  // but a regular file is refused right after.
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  // A FIFO without a reader is refused at once rather than waited for.
+  fd_ = openRegularFile(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
+  return fd_ >= 0;
 }
 
 void BinaryFile::close() {
