@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/PosixFile.h"
 #include "platform/Utf16.h"
 
 namespace Platform {
@@ -40,40 +41,17 @@ bool BinaryFile::openForReading(std::u16string_view path) {
   close();
   std::string name;
   if (!nativeName(path, name)) return false;
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  fd_ = openRegularFile(name, O_RDONLY | O_NOCTTY, 0);
+  return fd_ >= 0;
 }
 
 bool BinaryFile::openForWriting(std::u16string_view path) {
   close();
   std::string name;
   if (!nativeName(path, name)) return false;
-  // O_NONBLOCK keeps the open of a FIFO from waiting for a reader; anything
-  // but a regular file is refused right after.
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  // A FIFO without a reader is refused at once rather than waited for.
+  fd_ = openRegularFile(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
+  return fd_ >= 0;
 }
 
 void BinaryFile::close() {
@@ -89,16 +67,7 @@ std::int64_t BinaryFile::size() const {
 
 std::size_t BinaryFile::readAt(std::int64_t offset, void* buffer, std::size_t n) {
   if (fd_ < 0 || offset < 0) return 0;
-  auto* out = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset) +
-                                                               static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  return static_cast<std::size_t>(Platform::readAt(fd_, buffer, n, offset).bytes);
 }
 
 bool BinaryFile::write(const void* data, std::size_t n) {

@@ -38,18 +38,23 @@ int openRetrying(const char* path, int flags, mode_t mode) {
 
 }  // namespace
 
-int openFileForReading(const std::string& path) {
-  if (path.empty()) return -1;
-  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; anything
-  // but a regular file (a directory included) is refused right after.
-  const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+int openRegularFile(const std::string& path, int flags, mode_t mode, struct stat* opened) {
+  const int fd = openRetrying(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
   if (fd < 0) return -1;
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return -1;
   }
+  if (opened) *opened = status;
+  return fd;
+}
+
+int openFileForReading(const std::string& path) {
+  if (path.empty()) return -1;
+  const int fd = openRegularFile(path, O_RDONLY, 0);
+  if (fd < 0) return -1;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
   return fd;
 }
@@ -61,15 +66,10 @@ int createNewFile(const std::string& path) {
 
 int createScratchFile(const std::string& path) {
   if (path.empty()) return -1;
-  // O_NONBLOCK keeps the open of a FIFO or device from waiting; such files are
-  // refused right after.
-  const int fd = openRetrying(path.c_str(),
-                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) return -1;
   struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-      ::ftruncate(fd, 0) != 0) {
+  const int fd = openRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600, &opened);
+  if (fd < 0) return -1;
+  if (::ftruncate(fd, 0) != 0) {
     ::close(fd);
     return -1;
   }

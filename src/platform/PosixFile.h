@@ -4,6 +4,7 @@
 // positioned transfers that retry interruptions and partial transfers.
 // Every descriptor is opened close-on-exec.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -11,6 +12,14 @@
 #include <string>
 
 namespace Platform {
+
+// Opens the name with the flags and close-on-exec, retrying interruptions, and
+// keeps the descriptor only for a regular file. The open itself is
+// non-blocking, so that a FIFO or device cannot make it wait; the regular file
+// then transfers as usual. -1 on failure or for anything else; `opened`, when
+// given, receives the file's status.
+int openRegularFile(const std::string& path, int flags, mode_t mode,
+                    struct stat* opened = nullptr);
 
 // An existing regular file for reading (random access advised); -1 on failure
 // or for anything else (a directory, a FIFO, a device).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "core/SessionServices.h"
@@ -22,17 +23,6 @@ constexpr std::int32_t kPagingFileGrowth = 5;
 constexpr int kBatchRequests = 100;
 // Largest single request; longer runs are split.
 constexpr std::int64_t kMaxRequestBytes = 0x7FFFF000;
-
-class Held {
- public:
-  explicit Held(MutexLock& lock) : lock_(lock) { lock_.lock(); }
-  ~Held() { lock_.unlock(); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-
- private:
-  MutexLock& lock_;
-};
 
 [[noreturn]] void fail(const char* message, int code) { raise<FileIOException>(message, code); }
 
@@ -175,6 +165,14 @@ TemporaryPageSet* TemporaryPagingAndJobManager::findSet(const PageSetHandle& set
   return row.bandCount < 0 ? nullptr : &row;
 }
 
+// The set's page size; a FileIOException when there is no such set.
+std::int64_t TemporaryPagingAndJobManager::pageBytesOf(const PageSetHandle& set) {
+  std::lock_guard<Light_Mutex> held(setLock_);
+  const TemporaryPageSet* row = findSet(set);
+  if (!row) fail("Invalid page handle", PageVolumeInvalidPage);
+  return row->pageBytes;
+}
+
 PageSetHandle TemporaryPagingAndJobManager::createPageSet(int tileRows, int tilesAcross,
                                                           int pageBytes) {
   if (tileRows <= 0 || tilesAcross <= 0 || pageBytes <= 0) return getInvalidHandle();
@@ -187,7 +185,7 @@ PageSetHandle TemporaryPagingAndJobManager::createPageSet(int tileRows, int tile
     bands[static_cast<std::size_t>(b)].firstTile = b * tilesAcross;
     bands[static_cast<std::size_t>(b)].tileCount = tilesAcross;
   }
-  Held held(setLock_);
+  std::lock_guard<Light_Mutex> held(setLock_);
   std::size_t index = 0;
   while (index < sets_.size() && sets_[index].bandCount != -1) ++index;
   if (index == sets_.size()) sets_.resize(sets_.size() + kSetTableGrowth);
@@ -202,13 +200,13 @@ PageSetHandle TemporaryPagingAndJobManager::createPageSet(int tileRows, int tile
 }
 
 int TemporaryPagingAndJobManager::getSetCapacity() {
-  Held held(setLock_);
+  std::lock_guard<Light_Mutex> held(setLock_);
   return static_cast<int>(sets_.size());
 }
 
 PageHandle TemporaryPagingAndJobManager::acquirePage(const PageSetHandle& set, int tileRow,
                                                      int tileColumn) {
-  Held held(setLock_);
+  std::lock_guard<Light_Mutex> held(setLock_);
   TemporaryPageSet* row = findSet(set);
   if (!row || tileRow < 0 || tileRow >= row->bandCount || tileColumn < 0 ||
       tileColumn >= row->tilesPerBand)
@@ -231,7 +229,7 @@ void TemporaryPagingAndJobManager::freeRow(TemporaryPageSet& row) {
 }
 
 void TemporaryPagingAndJobManager::releasePage(const PageSetHandle& set, const PageHandle& page) {
-  Held held(setLock_);
+  std::lock_guard<Light_Mutex> held(setLock_);
   TemporaryPageSet* row = findSet(set);
   const int r = pageRow(page);
   if (!row || r < 0 || r >= row->bandCount) return;
@@ -292,7 +290,7 @@ TemporaryPageSet& TemporaryPagingAndJobManager::rowOfRun(const PageSetHandle& se
 // Where a run lies; a FileIOException when its band is not stored.
 TemporaryPagingAndJobManager::RunPlace TemporaryPagingAndJobManager::placeStoredRun(
     const PageSetHandle& set, const Run& run) {
-  Held held(setLock_);
+  std::lock_guard<Light_Mutex> held(setLock_);
   const TemporaryPageSet& row = rowOfRun(set, run);
   if (!row.bands[static_cast<std::size_t>(run.row)].stored)
     fail("Page not stored in paging files", PageVolumeNotStored);
@@ -307,7 +305,7 @@ TemporaryPagingAndJobManager::RunPlace TemporaryPagingAndJobManager::storeRun(
   for (bool providerAsked = false;; providerAsked = true) {
     std::int64_t needed = 0;
     {
-      Held held(setLock_);
+      std::lock_guard<Light_Mutex> held(setLock_);
       TemporaryPageSet& row = rowOfRun(set, run);
       TemporaryPageBand& band = row.bands[static_cast<std::size_t>(run.row)];
       needed = static_cast<std::int64_t>(row.pageBytes) * row.tilesPerBand;
@@ -360,13 +358,7 @@ void TemporaryPagingAndJobManager::readPages(const PageSetHandle& set, int count
                                              const PageHandle* pages, void* buffer) {
   if (count <= 0 || !pages || !buffer) return;
   SlotTableGuard guard(jobTable_);
-  std::int64_t pageBytes = 0;
-  {
-    Held held(setLock_);
-    const TemporaryPageSet* row = findSet(set);
-    if (!row) fail("Invalid page handle", PageVolumeInvalidPage);
-    pageBytes = row->pageBytes;
-  }
+  const std::int64_t pageBytes = pageBytesOf(set);
   auto* out = static_cast<unsigned char*>(buffer);
   const Run whole = cutRun(pages, count, 0);
   const bool oneRun = whole.count == count;
@@ -388,13 +380,7 @@ void TemporaryPagingAndJobManager::writePages(const PageSetHandle& set, const Pa
                                               int count, const void* buffer) {
   if (count <= 0 || !pages || !buffer) return;
   SlotTableGuard guard(jobTable_);
-  std::int64_t pageBytes = 0;
-  {
-    Held held(setLock_);
-    const TemporaryPageSet* row = findSet(set);
-    if (!row) fail("Invalid page handle", PageVolumeInvalidPage);
-    pageBytes = row->pageBytes;
-  }
+  const std::int64_t pageBytes = pageBytesOf(set);
   auto* in = static_cast<unsigned char*>(const_cast<void*>(buffer));
   const Run whole = cutRun(pages, count, 0);
   if (whole.count == count && startWriteBehind(set, whole, buffer)) return;
@@ -429,7 +415,7 @@ bool TemporaryPagingAndJobManager::addPagingFile(const FileSpecifier& path, std:
     maxBytes = free + static_cast<std::int64_t>(static_cast<double>(free) * -0.25);
   }
   auto file = std::make_unique<TemporaryPagingFile>(runTime_, path, maxBytes);
-  Held held(setLock_);
+  std::lock_guard<Light_Mutex> held(setLock_);
   if (pagingFiles_.size() == static_cast<std::size_t>(pagingFileCapacity_)) {
     pagingFileCapacity_ += kPagingFileGrowth;
     pagingFiles_.reserve(static_cast<std::size_t>(pagingFileCapacity_));
@@ -447,12 +433,12 @@ PagingFileProvider* TemporaryPagingAndJobManager::setPagingFileProvider(
 }
 
 int TemporaryPagingAndJobManager::getPagingFileCount() {
-  Held held(setLock_);
+  std::lock_guard<Light_Mutex> held(setLock_);
   return static_cast<int>(pagingFiles_.size());
 }
 
 TemporaryPagingFile* TemporaryPagingAndJobManager::getPagingFile(int index) {
-  Held held(setLock_);
+  std::lock_guard<Light_Mutex> held(setLock_);
   if (index < 0 || static_cast<std::size_t>(index) >= pagingFiles_.size()) return nullptr;
   return pagingFiles_[static_cast<std::size_t>(index)].get();
 }

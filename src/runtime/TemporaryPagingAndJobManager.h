@@ -85,6 +85,7 @@ class TemporaryPagingAndJobManager : public TemporaryFilePagingSystemInterface, 
   class Batch;
 
   TemporaryPageSet* findSet(const PageSetHandle& set);
+  std::int64_t pageBytesOf(const PageSetHandle& set);
   TemporaryPageSet& rowOfRun(const PageSetHandle& set, const Run& run);
   RunPlace placeOf(const TemporaryPageSet& row, const Run& run);
   RunPlace placeStoredRun(const PageSetHandle& set, const Run& run);

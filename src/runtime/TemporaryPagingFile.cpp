@@ -2,26 +2,11 @@
 
 #include <iterator>
 
+#include "core/MutexLockHeld.h"
 #include "oxel/Locks.h"
 #include "oxel/RunTimeInterface.h"
 
 namespace {
-
-// Holds a MutexLock for a scope.
-class Locked {
- public:
-  explicit Locked(Oxel::MutexLock* lock) : lock_(lock) {
-    if (lock_) lock_->lock();
-  }
-  ~Locked() {
-    if (lock_) lock_->unlock();
-  }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
- private:
-  Oxel::MutexLock* lock_;
-};
 
 constexpr std::int32_t kSlotLimit = 0x7FFFFFFF;
 
@@ -59,7 +44,7 @@ TemporaryPagingFile::~TemporaryPagingFile() {
 
 bool TemporaryPagingFile::allocateExtent(std::int64_t bytes, int& slot) {
   if (bytes <= 0) return false;
-  Locked held(lock_);
+  Oxel::MutexLockHeld held(lock_);
   for (auto it = freeList_.begin(); it != freeList_.end(); ++it) {
     if (it->size < bytes) continue;
     auto used = std::make_unique<PagingExtent>(PagingExtent{it->offset, bytes});
@@ -100,7 +85,7 @@ bool TemporaryPagingFile::allocateExtent(std::int64_t bytes, int& slot) {
 }
 
 void TemporaryPagingFile::freeExtent(int slot) {
-  Locked held(lock_);
+  Oxel::MutexLockHeld held(lock_);
   if (slot < 0 || static_cast<std::size_t>(slot) >= slots_.size() ||
       !slots_[static_cast<std::size_t>(slot)])
     return;
@@ -145,7 +130,7 @@ Oxel::FileIOTicket* TemporaryPagingFile::readExtent(int slot, void* buffer, std:
                                                     std::int64_t offset) {
   std::int64_t at = 0;
   {
-    Locked held(lock_);
+    Oxel::MutexLockHeld held(lock_);
     if (!fileOffset(slot, bytes, offset, at)) return nullptr;
   }
   return runTime_->readAsync(buffer, bytes, at, fileId_);
@@ -155,18 +140,18 @@ Oxel::FileIOTicket* TemporaryPagingFile::writeExtent(int slot, const void* buffe
                                                      std::uint32_t bytes, std::int64_t offset) {
   std::int64_t at = 0;
   {
-    Locked held(lock_);
+    Oxel::MutexLockHeld held(lock_);
     if (!fileOffset(slot, bytes, offset, at)) return nullptr;
   }
   return runTime_->writeAsync(buffer, bytes, at, fileId_);
 }
 
 std::vector<PagingExtent> TemporaryPagingFile::getFreeExtents() const {
-  Locked held(lock_);
+  Oxel::MutexLockHeld held(lock_);
   return freeList_;
 }
 
 int TemporaryPagingFile::getUsedCount() const {
-  Locked held(lock_);
+  Oxel::MutexLockHeld held(lock_);
   return usedCount_;
 }

@@ -12,7 +12,7 @@ void* WinFileIOTicket::getBuffer() { return buffer_; }
 
 bool WinFileIOTicket::wait(int milliseconds) {
   if (status_.load() != 0) return state_.load() == 1;  // never went out
-  const bool signalled = milliseconds == -1 ? event_.waitForever() : event_.wait(milliseconds);
+  const bool signalled = event_.wait(milliseconds);  // a negative time waits without limit
   state_.store(signalled ? 1 : 2);
   return signalled;
 }

@@ -5,23 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "platform/ScratchDirectory.h"
 #include "platform/Utf16.h"
 
 namespace {
 
 class BinaryFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zv_binaryfile_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-  std::u16string path(const char* name) const { return Platform::toUtf16(dir_ + "/" + name); }
-  std::string dir_;
+  void SetUp() override { ASSERT_FALSE(dir.path().empty()); }
+  std::u16string path(const char* name) const { return Platform::toUtf16(dir.file(name)); }
+  ScratchDirectory dir;
 };
 
 TEST_F(BinaryFileTest, WritesReadsAndRemoves) {
@@ -53,7 +48,7 @@ TEST_F(BinaryFileTest, WritesReadsAndRemoves) {
 
 TEST_F(BinaryFileTest, RefusesDirectoriesAndBadNames) {
   Platform::BinaryFile f;
-  EXPECT_FALSE(f.openForReading(Platform::toUtf16(dir_)));
+  EXPECT_FALSE(f.openForReading(Platform::toUtf16(dir.path().string())));
   EXPECT_FALSE(f.openForReading(u""));
   EXPECT_FALSE(f.openForWriting(path("x") + std::u16string(1, u'\0') + u"y"));
   EXPECT_FALSE(f.openForWriting(path("missing/sub.res")));
@@ -64,7 +59,7 @@ TEST_F(BinaryFileTest, RefusesDirectoriesAndBadNames) {
 // nothing waits) or a directory is refused, and a FIFO without a reader is
 // refused at once instead of blocking the writer.
 TEST_F(BinaryFileTest, WritingRefusesWhatIsNotARegularFile) {
-  const std::string fifo = dir_ + "/photo.tfw";
+  const std::string fifo = dir.file("photo.tfw");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
@@ -72,7 +67,7 @@ TEST_F(BinaryFileTest, WritingRefusesWhatIsNotARegularFile) {
   EXPECT_FALSE(f.openForWriting(Platform::toUtf16(fifo)));
   ::close(reader);
   EXPECT_FALSE(f.openForWriting(Platform::toUtf16(fifo)));
-  EXPECT_FALSE(f.openForWriting(Platform::toUtf16(dir_)));
+  EXPECT_FALSE(f.openForWriting(Platform::toUtf16(dir.path().string())));
   EXPECT_FALSE(f.isOpen());
 }
 

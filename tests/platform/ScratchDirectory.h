@@ -4,13 +4,14 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/PosixFile.h"
+
 // A private directory under the temporary folder, removed with everything in
 // it when the object goes.
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/zvtest-XXXXXX";
+    std::string templ = Platform::temporaryFolder() + "/zvtest-XXXXXX";
     if (char* made = ::mkdtemp(templ.data())) path_ = made;
   }
   ~ScratchDirectory() {

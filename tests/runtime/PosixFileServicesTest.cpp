@@ -19,7 +19,6 @@
 
 namespace {
 
-Oxel::FileSpecifier pathOf(const std::string& utf8) { return widePath(utf8); }
 class PosixFileServicesTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -48,30 +47,30 @@ class PosixFileServicesTest : public ::testing::Test {
 };
 
 TEST_F(PosixFileServicesTest, IdsStartAtOneAndComeBackAfterClose) {
-  const int a = files.createTemporaryFile(pathOf(dir.file("a")));
+  const int a = files.createTemporaryFile(widePath(dir.file("a")));
   EXPECT_EQ(a, 1);
   files.closeFile(a);
-  EXPECT_EQ(files.createTemporaryFile(pathOf(dir.file("b"))), 1);
-  EXPECT_EQ(files.createTemporaryFile(pathOf(dir.file("c"))), 2);
-  EXPECT_EQ(files.createTemporaryFile(pathOf(dir.file("d"))), 3);
+  EXPECT_EQ(files.createTemporaryFile(widePath(dir.file("b"))), 1);
+  EXPECT_EQ(files.createTemporaryFile(widePath(dir.file("c"))), 2);
+  EXPECT_EQ(files.createTemporaryFile(widePath(dir.file("d"))), 3);
   files.closeFile(2);
   files.closeFile(3);
   files.closeFile(99);  // unknown: ignored
   // Spare nodes are reused most recently freed first.
-  EXPECT_EQ(files.createTemporaryFile(pathOf(dir.file("e"))), 3);
-  EXPECT_EQ(files.createTemporaryFile(pathOf(dir.file("f"))), 2);
+  EXPECT_EQ(files.createTemporaryFile(widePath(dir.file("e"))), 3);
+  EXPECT_EQ(files.createTemporaryFile(widePath(dir.file("f"))), 2);
   EXPECT_EQ(files.getOpenFiles().getActiveCount(), 3);
 }
 
 TEST_F(PosixFileServicesTest, UnusableSpecifiersGiveMinusOne) {
-  Oxel::FileSpecifier none(pathOf(dir.file("x")).getName(), FileSpecifierNone);
+  Oxel::FileSpecifier none(widePath(dir.file("x")).getName(), FileSpecifierNone);
   Oxel::FileSpecifier empty(Oxel::StringBuffer(), FileSpecifierPath);
   for (const Oxel::FileSpecifier* f : {&none, &empty}) {
     EXPECT_EQ(files.openFileForRead(*f), -1);
     EXPECT_EQ(files.createFileForWrite(*f), -1);
     EXPECT_EQ(files.createTemporaryFile(*f), -1);
   }
-  EXPECT_EQ(files.openFileForRead(pathOf(dir.file("missing"))), -1);
+  EXPECT_EQ(files.openFileForRead(widePath(dir.file("missing"))), -1);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -82,7 +81,7 @@ TEST_F(PosixFileServicesTest, NamesInAnyEncodingOpenTheSameFile) {
                                               StringEncodingUtf8),
                            FileSpecifierPath);
   const int a = files.openFileForRead(utf8);
-  const int b = files.openFileForRead(pathOf(name));
+  const int b = files.openFileForRead(widePath(name));
   EXPECT_GT(a, 0);
   EXPECT_GT(b, 0);
   files.closeFile(a);
@@ -91,16 +90,16 @@ TEST_F(PosixFileServicesTest, NamesInAnyEncodingOpenTheSameFile) {
 
 TEST_F(PosixFileServicesTest, CreateForWriteRefusesAnExistingFile) {
   const std::string name = dir.file("w.bin");
-  const int id = files.createFileForWrite(pathOf(name));
+  const int id = files.createFileForWrite(widePath(name));
   EXPECT_GT(id, 0);
-  EXPECT_EQ(files.createFileForWrite(pathOf(name)), -1);
+  EXPECT_EQ(files.createFileForWrite(widePath(name)), -1);
   files.closeFile(id);
   EXPECT_TRUE(std::filesystem::exists(name));  // only scratch files vanish
 }
 
 TEST_F(PosixFileServicesTest, ScratchFileRoundTripAndSize) {
   const std::string name = dir.file("t.tmp");
-  const int id = files.createTemporaryFile(pathOf(name));
+  const int id = files.createTemporaryFile(widePath(name));
   ASSERT_GT(id, 0);
   EXPECT_FALSE(std::filesystem::exists(name));
   std::vector<unsigned char> data(5000), back(5000, 0xEE);
@@ -141,10 +140,10 @@ ssize_t failingPread(int fd, void* b, std::size_t n, off_t o) {
 }
 
 TEST_F(PosixFileServicesTest, OutcomesAndStatuses) {
-  const int scratch = files.createTemporaryFile(pathOf(dir.file("s")));
+  const int scratch = files.createTemporaryFile(widePath(dir.file("s")));
   const std::string plain = dir.file("plain");
   std::ofstream(plain) << "0123456789";
-  const int reader = files.openFileForRead(pathOf(plain));
+  const int reader = files.openFileForRead(widePath(plain));
   ASSERT_GT(scratch, 0);
   ASSERT_GT(reader, 0);
   char buffer[16] = {};
@@ -195,7 +194,7 @@ TEST_F(PosixFileServicesTest, OutcomesAndStatuses) {
 }
 
 TEST_F(PosixFileServicesTest, TransientShortagesAreRetried) {
-  const int id = files.createTemporaryFile(pathOf(dir.file("r")));
+  const int id = files.createTemporaryFile(widePath(dir.file("r")));
   Platform::setTransferFunctions(failingPread, failingPwrite);
   injectedErrno = EAGAIN;
   transientFailuresLeft = 2;
@@ -208,7 +207,7 @@ TEST_F(PosixFileServicesTest, TransientShortagesAreRetried) {
 }
 
 TEST_F(PosixFileServicesTest, ReleasedTicketIsFreeAgain) {
-  const int id = files.createTemporaryFile(pathOf(dir.file("f")));
+  const int id = files.createTemporaryFile(widePath(dir.file("f")));
   char byte = 'q';
   Oxel::FileIOTicket* t = files.writeAsync(&byte, 1, 0, id);
   EXPECT_EQ(t->getState(), 2);  // carried out, not yet waited for
@@ -223,7 +222,7 @@ TEST_F(PosixFileServicesTest, ReleasedTicketIsFreeAgain) {
 }
 
 TEST_F(PosixFileServicesTest, ClaimsBeyondThePoolGetOverflowTickets) {
-  const int id = files.createTemporaryFile(pathOf(dir.file("o")));
+  const int id = files.createTemporaryFile(widePath(dir.file("o")));
   std::vector<unsigned char> bytes(250);
   std::vector<Oxel::FileIOTicket*> held;
   for (int i = 0; i < 250; ++i)
@@ -240,7 +239,7 @@ TEST_F(PosixFileServicesTest, ClaimsBeyondThePoolGetOverflowTickets) {
 // Three threads each holding up to 100 tickets before releasing any: with the
 // pool's 200 a claim that waited for free tickets would never return.
 TEST_F(PosixFileServicesTest, ThreadsHoldingManyTicketsDoNotDeadlock) {
-  const int id = files.createTemporaryFile(pathOf(dir.file("m")));
+  const int id = files.createTemporaryFile(widePath(dir.file("m")));
   auto worker = [&] {
     unsigned char byte = 0;
     for (int round = 0; round < 20; ++round) {
@@ -270,7 +269,7 @@ TEST_F(PosixFileServicesTest, ThreadsHoldingManyTicketsDoNotDeadlock) {
 TEST_F(PosixFileServicesTest, ThreadsShareTheOpenFileList) {
   auto worker = [&](int t) {
     for (int round = 0; round < 100; ++round) {
-      const int id = files.createTemporaryFile(pathOf(dir.file(std::to_string(t) + "-" +
+      const int id = files.createTemporaryFile(widePath(dir.file(std::to_string(t) + "-" +
                                                                 std::to_string(round))));
       ASSERT_GT(id, 0);
       const unsigned char mine = static_cast<unsigned char>(t);

@@ -20,6 +20,17 @@ void forEachRun(const std::uint8_t* src, int first, int count, Run run) {
   }
 }
 
+// Writes the bits of src from position .. position + count - 1 backwards into
+// row: the first at bit last, each following one a bit further left. Runs of
+// 0 bits are left out when skipZeros.
+void putMirroredRuns(std::uint8_t* row, int last, const std::uint8_t* src, int position,
+                     int count, bool skipZeros) {
+  forEachRun(src, position, count, [&](int start, int length, int bit) {
+    // Source bit s lands at last - (s - position).
+    if (bit || !skipZeros) setBitRange(row, bit, last - (start - position) - length + 1, length);
+  });
+}
+
 }  // namespace
 
 void OneBitPixelCopier::copy(void* dst, int dstIndex, const void* src, int srcIndex, int count) {
@@ -65,12 +76,8 @@ void OneBitRightLeftRowStitcher::setDestination(void* row, int start, int count)
 
 void OneBitRightLeftRowStitcher::stitch(const void* tileData, int position, int count) {
   if (count <= 0) return;
-  const int first = position_;
-  forEachRun(static_cast<const std::uint8_t*>(tileData) + offset_, position, count,
-             [&](int start, int length, int bit) {
-               // Source bit s lands at first - (s - position).
-               setBitRange(row_, bit, first - (start - position) - length + 1, length);
-             });
+  putMirroredRuns(row_, position_, static_cast<const std::uint8_t*>(tileData) + offset_, position,
+                  count, false);
   position_ -= count;
 }
 
@@ -81,15 +88,12 @@ void OneBitTransparentRowRowStitcher::setDestination(void* row, int start, int c
 
 void OneBitTransparentRowRowStitcher::stitch(const void* tileData, int position, int count) {
   if (count <= 0) return;
-  const int first = position_;
-  const bool reversed = reversed_;
-  forEachRun(static_cast<const std::uint8_t*>(tileData) + offset_, position, count,
-             [&](int start, int length, int bit) {
-               if (!bit) return;
-               const int at = reversed ? first - (start - position) - length + 1
-                                       : first + (start - position);
-               setBitRange(row_, 1, at, length);
-             });
+  const auto* line = static_cast<const std::uint8_t*>(tileData) + offset_;
+  // Only the 1 bits are written: in order that is an OR of the source bits.
+  if (reversed_)
+    putMirroredRuns(row_, position_, line, position, count, true);
+  else
+    orBits(row_, position_, line, position, count);
   position_ += reversed_ ? -count : count;
 }
 
@@ -122,9 +126,7 @@ void OneBitRowSplitter::split(void* tileLine, int targetIndex, int sourceIndex, 
   }
   // Target bit targetIndex + i takes source bit width - 1 - sourceIndex - i.
   const int last = width_ - 1 - sourceIndex;
-  forEachRun(row_, last - count + 1, count, [&](int start, int length, int bit) {
-    if (bit || !skipZeros) setBitRange(line, bit, targetIndex + last - (start + length - 1), length);
-  });
+  putMirroredRuns(line, targetIndex + count - 1, row_, last - count + 1, count, skipZeros);
 }
 
 void OneBitColumnRowSplitter::split(void* tile, int line, int sourceIndex, int count) {

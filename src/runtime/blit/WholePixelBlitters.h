@@ -326,10 +326,7 @@ class TransparentRowSplitter : public Oxel::RowSplitter {
  public:
   TransparentRowSplitter(int direction, const PixelValue& key)
       : reversed_(direction != 0), key_(fromValue<P>(key)) {}
-  void setSourceRow(const void* row, int width) override {
-    row_ = row;
-    width_ = width;
-  }
+  void setSourceRow(const void* row, int) override { row_ = row; }
   void setTargetColumn(int, int) override {}
   void split(void* tileLine, int targetIndex, int sourceIndex, int count) override {
     for (Index i = 0; i < count; ++i) {
@@ -340,7 +337,6 @@ class TransparentRowSplitter : public Oxel::RowSplitter {
 
  private:
   const void* row_ = nullptr;
-  int width_ = 0;
   bool reversed_;
   P key_;
 };
@@ -388,10 +384,7 @@ class TransparentColumnRowSplitter : public Oxel::RowSplitter {
  public:
   TransparentColumnRowSplitter(int direction, const PixelValue& key)
       : reversed_(direction == 3), key_(fromValue<P>(key)) {}
-  void setSourceRow(const void* row, int width) override {
-    row_ = row;
-    width_ = width;
-  }
+  void setSourceRow(const void* row, int) override { row_ = row; }
   void setTargetColumn(int lineLength, int column) override {
     lineLength_ = lineLength;
     column_ = column;
@@ -405,7 +398,6 @@ class TransparentColumnRowSplitter : public Oxel::RowSplitter {
 
  private:
   const void* row_ = nullptr;
-  int width_ = 0;
   int lineLength_ = 0;
   int column_ = 0;
   bool reversed_;
