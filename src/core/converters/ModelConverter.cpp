@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "oxel/RgbGrayModel.h"
+#include "oxel/RgbModel5b.h"
 #include "oxel/RowProviderInterface.h"
 
 namespace Oxel {
@@ -22,6 +23,18 @@ const DataModel* ModelConverter::connect(RowProviderInterface* input, const Data
     return nullptr;
   }
   return added->getDataModel();
+}
+
+bool ModelConverter::connectRgb5b(RowProviderInterface* input, PixelType& order,
+                                  PackedLayout& layout) {
+  const RgbModel5b wanted(PixelTypeBgr, PackedLayout555);
+  const DataModel* model = connect(input, &wanted);
+  if (!model || model->getDataModelType() != DataModelTypeRgb5b ||
+      model->getDataType() != DataType16Bit)
+    return false;
+  order = model->getPixelType();
+  layout = model->getPackedLayout();
+  return true;
 }
 
 void ModelConverter::finish(const DataModel& output, bool usable, bool ownRow) {

@@ -40,6 +40,10 @@ class ModelConverter : public ImageFilter {
   // given. Answers the connected input's model, or null (input deleted)
   // when it was refused.
   const DataModel* connect(RowProviderInterface* input, const DataModel* wanted);
+  // Connects a 16-bit RGB input, asked for as 5-5-5 BGR, and reads its
+  // channel order and layout. False, order and layout untouched, when the
+  // connected model is not 16-bit RGB.
+  bool connectRgb5b(RowProviderInterface* input, PixelType& order, PackedLayout& layout);
   // Initialises with the input's size and the output model. usable says the
   // connected model is one this converter reads; ownRow sizes inputRow for
   // converters that do not let the input write into the output row.
