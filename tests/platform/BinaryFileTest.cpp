@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "platform/ScratchDirectory.h"
 #include "platform/Utf16.h"
 
 namespace {
@@ -15,12 +15,11 @@ namespace {
 class BinaryFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zv_binaryfile_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(scratch_.path().empty());
+    dir_ = scratch_.path().string();
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
   std::u16string path(const char* name) const { return Platform::toUtf16(dir_ + "/" + name); }
+  ScratchDirectory scratch_;
   std::string dir_;
 };
 
