@@ -59,12 +59,8 @@ void StringBuffer::setBytes(int byteLength, const void* bytes, StringEncoding en
 
 void StringBuffer::copyFrom(const StringBuffer& other) {
   if (&other == this) return;
+  // A source without bytes has length 0, so the copy has no bytes either.
   setBytes(other.byteLength_, other.bytes_, other.encoding_);
-  if (!other.bytes_) {  // a source without bytes copies as one without bytes
-    delete[] bytes_;
-    bytes_ = nullptr;
-    byteLength_ = 0;
-  }
 }
 
 bool StringBuffer::isEmpty() const {
@@ -75,12 +71,7 @@ bool StringBuffer::isEmpty() const {
 }
 
 StringBuffer& StringBuffer::operator=(const StringBuffer& other) {
-  if (&other == this) return *this;
-  std::uint8_t* copy = duplicate(other.byteLength_, other.bytes_);
-  delete[] bytes_;
-  bytes_ = copy;
-  byteLength_ = copy ? other.byteLength_ : 0;
-  encoding_ = other.encoding_;
+  if (&other != this) StringBuffer::setBytes(other.byteLength_, other.bytes_, other.encoding_);
   return *this;
 }
 
