@@ -4,8 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "oxel/RgbGrayModel.h"
-#include "oxel/RgbModel5b.h"
+#include "oxel/ColorModels.h"
 #include "oxel/RowProviderInterface.h"
 
 namespace Oxel {
@@ -86,6 +85,14 @@ const std::uint8_t* ModelConverter::readInputRow() {
 void ModelConverter::bitonalColors(const RgbGrayModel& model, RgbaColor colors[2]) {
   colors[0] = RgbaColor(static_cast<std::uint32_t>(model.getAlpha(0)) << 24);
   colors[1] = RgbaColor(0x00ffffffu | static_cast<std::uint32_t>(model.getAlpha(1)) << 24);
+}
+
+void ModelConverter::paletteGray(const RgbPaletteModel& palette, std::uint8_t levels[256],
+                                 RgbGrayModel& gray) {
+  const RgbaColor* entries = palette.getEntryTable();
+  for (int i = 0; i < 256; ++i) levels[i] = luminance(entries[i]);
+  for (int i = 0; i < palette.getEntryCount(); ++i)
+    gray.setAlpha(levels[i], static_cast<std::uint8_t>(entries[i].alpha()));
 }
 
 RgbaColor ModelConverter::grayColor(const RgbGrayModel& model, int level) {
