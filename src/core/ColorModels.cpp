@@ -43,19 +43,9 @@ std::uint8_t grayFromColor(const std::uint8_t* pixel, PixelType order) {
 std::uint8_t luminance(RgbaColor color) { return lum(color.red(), color.green(), color.blue()); }
 
 std::uint8_t grayFromRgb5bPixel(const std::uint16_t* pixel, PackedLayout layout, PixelType order) {
-  const int p = *pixel;
-  int high, green;
-  if (layout == PackedLayout555) {
-    high = (p >> 10 & 0x1F) * 255 / 31;
-    green = (p >> 5 & 0x1F) * 255 / 31;
-  } else if (layout == PackedLayout565) {
-    high = (p >> 11 & 0x1F) * 255 / 31;
-    green = (p >> 5 & 0x3F) * 255 / 63;
-  } else {
-    return 0;
-  }
-  const int low = (p & 0x1F) * 255 / 31;
-  return order == PixelTypeRgb ? lum(low, green, high) : lum(high, green, low);
+  RgbaColor color;
+  decodeRgb5bPixel(*pixel, order, layout, &color);
+  return luminance(color);
 }
 
 }  // namespace Oxel

@@ -2,15 +2,8 @@
 
 namespace Oxel {
 
-int storageBitsForDataType(DataType type) {
-  switch (type) {
-    case DataType1Bit: return 1;
-    case DataType16Bit: return 16;
-    case DataType32Bit: return 32;
-    case DataType64Bit: return 64;
-    default: return 8;
-  }
-}
+// The same sizes as the pixel width of a data type.
+int storageBitsForDataType(DataType type) { return bitsPerPixelForDataType(type); }
 
 TileSizeCode defaultTileSizeCode(DataType type) {
   switch (type) {

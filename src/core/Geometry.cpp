@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/ApplyMatrix.h"
+
 namespace {
 
 constexpr double kTolerance = 1e-10;
@@ -111,10 +113,10 @@ void clipEdge(double x1, double y1, double x2, double y2, double xmin, double xm
   }
 }
 
-// Applies the affine part of the matrix (with or without translation) and the
-// projective division.
-void applyMatrix(const Matrix3x3& t, double& x, double& y, bool translate) {
-  const double* m = t.m;
+}  // namespace
+
+void applyMatrix(const Matrix3x3& matrix, double& x, double& y, bool translate) {
+  const double* m = matrix.m;
   double nx = m[0] * x + m[1] * y;
   double ny = m[3] * x + m[4] * y;
   if (translate) {
@@ -129,8 +131,6 @@ void applyMatrix(const Matrix3x3& t, double& x, double& y, bool translate) {
   x = nx;
   y = ny;
 }
-
-}  // namespace
 
 void computeBoxCorner(Offset& out, Offset origin, Size size) {
   out.x = saturate(std::int64_t{origin.x} + size.width - 1);

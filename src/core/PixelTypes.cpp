@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/LittleEndian.h"
+
 namespace {
 
 // Channel of a floating sample scaled to 0..255; out-of-range values clamp
@@ -69,33 +71,17 @@ void PixelValue::clear() {
   std::memset(value, 0, n);
 }
 
-std::uint32_t PixelValue::getWord32() const {
-  return static_cast<std::uint32_t>(value[0]) | static_cast<std::uint32_t>(value[1]) << 8 |
-         static_cast<std::uint32_t>(value[2]) << 16 | static_cast<std::uint32_t>(value[3]) << 24;
-}
+std::uint32_t PixelValue::getWord32() const { return LittleEndian::loadU32(value); }
 
-void PixelValue::setWord32(std::uint32_t word) {
-  for (int i = 0; i < 4; ++i) value[i] = static_cast<std::uint8_t>(word >> (8 * i));
-}
+void PixelValue::setWord32(std::uint32_t word) { LittleEndian::storeU32(value, word); }
 
-std::uint16_t PixelValue::getWord16() const {
-  return static_cast<std::uint16_t>(value[0] | value[1] << 8);
-}
+std::uint16_t PixelValue::getWord16() const { return LittleEndian::loadU16(value); }
 
-void PixelValue::setWord16(std::uint16_t word) {
-  value[0] = static_cast<std::uint8_t>(word);
-  value[1] = static_cast<std::uint8_t>(word >> 8);
-}
+void PixelValue::setWord16(std::uint16_t word) { LittleEndian::storeU16(value, word); }
 
-std::uint64_t PixelValue::getWord64() const {
-  std::uint64_t w = 0;
-  for (int i = 7; i >= 0; --i) w = w << 8 | value[i];
-  return w;
-}
+std::uint64_t PixelValue::getWord64() const { return LittleEndian::loadU64(value); }
 
-void PixelValue::setWord64(std::uint64_t word) {
-  for (int i = 0; i < 8; ++i) value[i] = static_cast<std::uint8_t>(word >> (8 * i));
-}
+void PixelValue::setWord64(std::uint64_t word) { LittleEndian::storeU64(value, word); }
 
 int rowBytesForDataType(int width, DataType type) {
   if (width <= 0) return 0;

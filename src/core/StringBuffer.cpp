@@ -2,9 +2,9 @@
 
 #include <cstring>
 #include <new>
-#include <string_view>
 
 #include "core/SessionServices.h"
+#include "core/StringBufferText.h"
 #include "oxel/RunTimeInterface.h"
 #include "platform/Utf16.h"
 
@@ -59,12 +59,8 @@ void StringBuffer::setBytes(int byteLength, const void* bytes, StringEncoding en
 
 void StringBuffer::copyFrom(const StringBuffer& other) {
   if (&other == this) return;
+  // A source without bytes has length 0, so the copy has no bytes either.
   setBytes(other.byteLength_, other.bytes_, other.encoding_);
-  if (!other.bytes_) {  // a source without bytes copies as one without bytes
-    delete[] bytes_;
-    bytes_ = nullptr;
-    byteLength_ = 0;
-  }
 }
 
 bool StringBuffer::isEmpty() const {
@@ -75,12 +71,7 @@ bool StringBuffer::isEmpty() const {
 }
 
 StringBuffer& StringBuffer::operator=(const StringBuffer& other) {
-  if (&other == this) return *this;
-  std::uint8_t* copy = duplicate(other.byteLength_, other.bytes_);
-  delete[] bytes_;
-  bytes_ = copy;
-  byteLength_ = copy ? other.byteLength_ : 0;
-  encoding_ = other.encoding_;
+  if (&other != this) StringBuffer::setBytes(other.byteLength_, other.bytes_, other.encoding_);
   return *this;
 }
 
@@ -112,21 +103,6 @@ bool isWideEncoding(StringEncoding e) {
   return e == StringEncodingUtf16 || e == StringEncodingUtf16Raw;
 }
 
-// The text of a buffer up to its first terminator, never past its byte length.
-std::string_view byteText(const Oxel::StringBuffer& b) {
-  const auto* p = static_cast<const char*>(b.getData());
-  const auto n = static_cast<std::size_t>(b.getLength());
-  const void* nul = std::memchr(p, 0, n);
-  return {p, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - p) : n};
-}
-
-std::u16string_view wideText(const Oxel::StringBuffer& b) {
-  std::size_t units = static_cast<std::size_t>(b.getLength()) / 2;
-  std::u16string_view all(static_cast<const char16_t*>(b.getData()), units);
-  const std::size_t nul = all.find(u'\0');
-  return nul == std::u16string_view::npos ? all : all.substr(0, nul);
-}
-
 }  // namespace
 
 int stringByteLength(const void* text, StringEncoding encoding) {
@@ -156,7 +132,7 @@ bool stringBuffersEqual(const Oxel::StringBuffer& a, const Oxel::StringBuffer& b
     return e == StringEncoding8Bit || e == StringEncodingMultiByte;
   };
   if ((isLocal(ea) && isLocal(eb)) || (ea == StringEncodingUtf8 && eb == StringEncodingUtf8))
-    return byteText(a) == byteText(b);
-  if (isWideEncoding(ea) && ea == eb) return wideText(a) == wideText(b);
+    return Oxel::narrowText(a) == Oxel::narrowText(b);
+  if (isWideEncoding(ea) && ea == eb) return Oxel::wideText(a) == Oxel::wideText(b);
   return false;
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/ApplyMatrix.h"
+
 namespace Oxel {
 
 namespace {
@@ -40,18 +42,7 @@ void Vector2d::assign(const Vector2d& other) {
   y = other.y;
 }
 
-void Vector2d::transform(const Matrix3x3& matrix) {
-  const double* m = matrix.m;
-  double nx = m[0] * x + m[1] * y;
-  double ny = m[3] * x + m[4] * y;
-  if (!(m[6] == 0 && m[7] == 0 && m[8] == 1)) {
-    const double factor = 1.0 / (m[8] + m[7] * y + m[6] * x);
-    nx = nx * factor;
-    ny = ny * factor;
-  }
-  x = nx;
-  y = ny;
-}
+void Vector2d::transform(const Matrix3x3& matrix) { applyMatrix(matrix, x, y, false); }
 
 void Vector2d::rotate(double radians) {
   if (radians == 0) return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/StringBufferText.h"
 #include "platform/Utf16.h"
 #include "runtime/DefaultFixedBlockHeapCreator.h"
 #include "runtime/DefaultLargeMemoryAllocator.h"
@@ -23,22 +24,8 @@
 
 namespace {
 
-// Text of an 8-bit, UTF-8 or multibyte buffer up to its first terminator.
-std::string_view narrowText(const Oxel::StringBuffer& b) {
-  const auto* p = static_cast<const char*>(b.getData());
-  if (!p || b.getLength() <= 0) return {};
-  const auto n = static_cast<std::size_t>(b.getLength());
-  const void* nul = std::memchr(p, 0, n);
-  return {p, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - p) : n};
-}
-
-// Text of a 16-bit buffer up to its first terminator.
-std::u16string_view wideText(const Oxel::StringBuffer& b) {
-  const auto* p = static_cast<const char16_t*>(b.getData());
-  if (!p || b.getLength() < 2) return {};
-  const auto units = static_cast<std::size_t>(b.getLength()) / 2;
-  return {p, Platform::utf16Length(p, units)};
-}
+using Oxel::narrowText;
+using Oxel::wideText;
 
 void setNarrow(Oxel::StringBuffer& target, const std::string& text, StringEncoding tag) {
   target.setBytes(static_cast<int>(text.size() + 1), text.c_str(), tag);

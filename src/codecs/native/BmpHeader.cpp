@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "codecs/native/LittleEndian.h"
 #include "oxel/DataStreamInterface.h"
+#include "platform/LittleEndian.h"
 
 namespace {
 

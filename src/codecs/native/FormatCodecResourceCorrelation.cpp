@@ -6,7 +6,6 @@
 #include "codecs/native/CorrelationPlacement.h"
 #include "codecs/native/CorrelationStrings.h"
 #include "codecs/native/HeaderRecordScrambling.h"
-#include "codecs/native/LittleEndian.h"
 #include "codecs/native/RasterHeaderRecord.h"
 #include "codecs/native/RecordDirectoryEntry.h"
 #include "codecs/native/RecordLayouts.h"
@@ -15,6 +14,7 @@
 #include "oxel/Exceptions.h"
 #include "oxel/Vector2d.h"
 #include "platform/BinaryFile.h"
+#include "platform/LittleEndian.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "codecs/native/LittleEndian.h"
+#include "platform/LittleEndian.h"
 
 using namespace LittleEndian;
 

@@ -1,6 +1,6 @@
 #include "codecs/native/RecordDirectoryEntry.h"
 
-#include "codecs/native/LittleEndian.h"
+#include "platform/LittleEndian.h"
 
 RecordDirectoryEntry RecordDirectoryEntry::decode(const std::uint8_t bytes[kBytes]) {
   RecordDirectoryEntry e;

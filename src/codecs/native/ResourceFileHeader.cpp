@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "codecs/native/LittleEndian.h"
+#include "platform/LittleEndian.h"
 
 using namespace LittleEndian;
 

@@ -11,16 +11,14 @@ ConvertPaletteTo::ConvertPaletteTo(RowProviderInterface* input, DataModelType ki
   const DataModel* model = connect(input, nullptr);
   const auto* palette = dynamic_cast<const RgbPaletteModel*>(model);
   const bool usable = palette && model->getDataModelType() == DataModelTypePalette;
-  const int count = usable ? palette->getEntryCount() : 0;
-  if (usable) std::copy(palette->getEntryTable(), palette->getEntryTable() + 256, colors_);
-  for (int i = 0; i < 256; ++i) levels_[i] = luminance(colors_[i]);
+  // Gray output reads only the levels, every other kind only the colours.
   if (kind == DataModelTypeGray) {
     RgbGrayModel gray;
-    // In index order, so a later entry of the same level wins.
-    for (int i = 0; i < count; ++i)
-      gray.setAlpha(levels_[i], static_cast<std::uint8_t>(colors_[i].alpha()));
+    if (usable) paletteGray(*palette, levels_, gray);
     finish(gray, usable, true);
   } else {
+    const int count = usable ? palette->getEntryCount() : 0;
+    if (usable) std::copy(palette->getEntryTable(), palette->getEntryTable() + 256, colors_);
     bool allOpaque = true;
     for (int i = 0; i < count; ++i) allOpaque = allOpaque && colors_[i].alpha() == 255;
     finish(RgbModel(allOpaque ? 24 : 32), usable && kind == DataModelTypeRgb, true);

@@ -13,11 +13,7 @@ ConvertToGray::ConvertToGray(RowProviderInterface* input, DataModelType kind) : 
       usable = model->getDataType() == DataType32Bit;
     } else if (kind == DataModelTypePalette) {
       if (const auto* palette = dynamic_cast<const RgbPaletteModel*>(model)) {
-        const RgbaColor* entries = palette->getEntryTable();
-        for (int i = 0; i < 256; ++i) levels_[i] = luminance(entries[i]);
-        // In index order, so a later entry of the same level wins.
-        for (int i = 0; i < palette->getEntryCount(); ++i)
-          output.setAlpha(levels_[i], static_cast<std::uint8_t>(entries[i].alpha()));
+        paletteGray(*palette, levels_, output);
         usable = true;
       }
     } else if (kind == DataModelTypeBitonal) {

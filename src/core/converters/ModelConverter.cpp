@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "oxel/RgbGrayModel.h"
+#include "oxel/ColorModels.h"
 #include "oxel/RowProviderInterface.h"
 
 namespace Oxel {
@@ -22,6 +22,18 @@ const DataModel* ModelConverter::connect(RowProviderInterface* input, const Data
     return nullptr;
   }
   return added->getDataModel();
+}
+
+bool ModelConverter::connectRgb5b(RowProviderInterface* input, PixelType& order,
+                                  PackedLayout& layout) {
+  const RgbModel5b wanted(PixelTypeBgr, PackedLayout555);
+  const DataModel* model = connect(input, &wanted);
+  if (!model || model->getDataModelType() != DataModelTypeRgb5b ||
+      model->getDataType() != DataType16Bit)
+    return false;
+  order = model->getPixelType();
+  layout = model->getPackedLayout();
+  return true;
 }
 
 void ModelConverter::finish(const DataModel& output, bool usable, bool ownRow) {
@@ -73,6 +85,14 @@ const std::uint8_t* ModelConverter::readInputRow() {
 void ModelConverter::bitonalColors(const RgbGrayModel& model, RgbaColor colors[2]) {
   colors[0] = RgbaColor(static_cast<std::uint32_t>(model.getAlpha(0)) << 24);
   colors[1] = RgbaColor(0x00ffffffu | static_cast<std::uint32_t>(model.getAlpha(1)) << 24);
+}
+
+void ModelConverter::paletteGray(const RgbPaletteModel& palette, std::uint8_t levels[256],
+                                 RgbGrayModel& gray) {
+  const RgbaColor* entries = palette.getEntryTable();
+  for (int i = 0; i < 256; ++i) levels[i] = luminance(entries[i]);
+  for (int i = 0; i < palette.getEntryCount(); ++i)
+    gray.setAlpha(levels[i], static_cast<std::uint8_t>(entries[i].alpha()));
 }
 
 RgbaColor ModelConverter::grayColor(const RgbGrayModel& model, int level) {

@@ -10,6 +10,7 @@
 namespace Oxel {
 
 class RgbGrayModel;
+class RgbPaletteModel;
 
 // Common part of the model converters: a one-input filter that delivers as
 // many rows as its input has, converting each as it is pulled, and that
@@ -40,6 +41,10 @@ class ModelConverter : public ImageFilter {
   // given. Answers the connected input's model, or null (input deleted)
   // when it was refused.
   const DataModel* connect(RowProviderInterface* input, const DataModel* wanted);
+  // Connects a 16-bit RGB input, asked for as 5-5-5 BGR, and reads its
+  // channel order and layout. False, order and layout untouched, when the
+  // connected model is not 16-bit RGB.
+  bool connectRgb5b(RowProviderInterface* input, PixelType& order, PackedLayout& layout);
   // Initialises with the input's size and the output model. usable says the
   // connected model is one this converter reads; ownRow sizes inputRow for
   // converters that do not let the input write into the output row.
@@ -54,6 +59,11 @@ class ModelConverter : public ImageFilter {
 
   // Bitonal colours: black with the alpha of value 0, white with the alpha of value 1.
   static void bitonalColors(const RgbGrayModel& model, RgbaColor colors[2]);
+  // The gray level of each of the palette's 256 entries into levels, and into
+  // gray the alpha of each entry up to the count, in index order, so that a
+  // later entry of the same level wins.
+  static void paletteGray(const RgbPaletteModel& palette, std::uint8_t levels[256],
+                          RgbGrayModel& gray);
   // Level g as an RgbaColor of that gray with the model's alpha of g.
   static RgbaColor grayColor(const RgbGrayModel& model, int level);
   // Replaces the value by a word of the given tag (payload zeroed first).

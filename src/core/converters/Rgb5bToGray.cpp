@@ -7,15 +7,7 @@
 namespace Oxel {
 
 Rgb5bToGray::Rgb5bToGray(RowProviderInterface* input) {
-  const RgbModel5b wanted(PixelTypeBgr, PackedLayout555);
-  const DataModel* model = connect(input, &wanted);
-  const bool usable = model && model->getDataModelType() == DataModelTypeRgb5b &&
-                      model->getDataType() == DataType16Bit;
-  if (usable) {
-    order_ = model->getPixelType();
-    layout_ = model->getPackedLayout();
-  }
-  finish(RgbGrayModel(), usable, true);
+  finish(RgbGrayModel(), connectRgb5b(input, order_, layout_), true);
 }
 
 Rgb5bToGray::~Rgb5bToGray() = default;

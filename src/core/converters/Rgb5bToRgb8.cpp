@@ -7,15 +7,7 @@
 namespace Oxel {
 
 Rgb5bToRgb8::Rgb5bToRgb8(RowProviderInterface* input) {
-  const RgbModel5b wanted(PixelTypeBgr, PackedLayout555);
-  const DataModel* model = connect(input, &wanted);
-  const bool usable = model && model->getDataModelType() == DataModelTypeRgb5b &&
-                      model->getDataType() == DataType16Bit;
-  if (usable) {
-    order_ = model->getPixelType();
-    layout_ = model->getPackedLayout();
-  }
-  finish(RgbModel(32), usable, true);
+  finish(RgbModel(32), connectRgb5b(input, order_, layout_), true);
 }
 
 Rgb5bToRgb8::~Rgb5bToRgb8() = default;
