@@ -14,10 +14,6 @@ bool readExactly(Oxel::SeekableDataStreamInterface& stream, int bytes, std::uint
   return delivered == bytes;
 }
 
-bool isReadableBitCount(int bits) {
-  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 }  // namespace
 
 BmpHeader::ReadStatus BmpHeader::read(Oxel::SeekableDataStreamInterface& stream) {

@@ -50,6 +50,11 @@ struct BmpHeader {
   // the three colour masks at file offset 54).
   ReadStatus read(Oxel::SeekableDataStreamInterface& stream);
 
+  // Bit counts of uncompressed data that have a row iterator.
+  static bool isReadableBitCount(int bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+  }
+
   bool isCore() const { return headerSize < static_cast<std::uint32_t>(kInfoHeaderBytes); }
   bool isRle() const {
     return !isCore() && (compression == kCompressionRle8 || compression == kCompressionRle4);

@@ -25,10 +25,6 @@ constexpr int kDensityNameString = 106;
 
 [[noreturn]] void corrupt() { Oxel::raise<Oxel::FormatCodecException>("Corrupt image file", 8); }
 
-bool hasRowIterator(int bits) {
-  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 }  // namespace
 
 BmpReadFileFrame::BmpReadFileFrame(Oxel::SeekableDataStreamInterface* stream, bool ownsStream,
@@ -62,7 +58,7 @@ void BmpReadFileFrame::readHeaders() {
     case IdentifyResultUnsupportedVariant:
       // A depth without a row iterator still makes a frame; other variants
       // would come out in wrong colours.
-      if (hasRowIterator(header.bitCount) ||
+      if (BmpHeader::isReadableBitCount(header.bitCount) ||
           (!header.isCore() && header.compression > BmpHeader::kCompressionRle4))
         Oxel::raise<Oxel::FormatCodecException>("Invalid Color Model", 6);
       break;
