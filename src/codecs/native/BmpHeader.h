@@ -67,6 +67,9 @@ struct BmpHeader {
 
   // Bytes of one stored row: rows are padded to 32-bit words.
   std::int64_t storedStride() const { return (bitCount * width + 31) / 32 * 4; }
+  // Bits of one delivered pixel for a bit count: 4-bit pixels widen to
+  // bytes and 24-bit pixels to RgbaColor words.
+  static int outputBitsPerPixel(int bits);
   // Bytes of one delivered row for the frame's DataType.
   std::int64_t outputRowBytes() const;
   // Saturates at the largest int64 for sizes no file can have.
