@@ -74,6 +74,7 @@ void BmpReadFileFrame::readHeaders() {
   topDown_ = header.topDown;
   rle_ = header.isRle();
   rowBytes_ = static_cast<int>(header.outputRowBytes());
+  dataOffset_ = header.dataOffset;
   endOfPixelData_ = header.endOfPixelData();
   if (!header.isCore() && header.xResolution > 0) {
     xDensity_ = header.xResolution;
@@ -208,7 +209,9 @@ void BmpReadFileFrame::fourBitTable(std::uint8_t table[16]) const {
 Oxel::RowIteratorInterface* BmpReadFileFrame::createRowIterator() {
   std::uint8_t table[16];
   fourBitTable(table);
-  if (rle_) return new BmpRLERowIterator(stream_, height_, width_, bitCount_, rowBytes_, table);
+  if (rle_)
+    return new BmpRLERowIterator(stream_, height_, width_, bitCount_, rowBytes_, dataOffset_,
+                                 table);
   switch (bitCount_) {
     case 1:
       return new BmpRowIterator_1_1(stream_, height_, width_, rowBytes_, endOfPixelData_,
