@@ -167,6 +167,18 @@ bool FormatCodecExternalCorrelationBase::sideFileReadable() const {
   return !path.empty() && Platform::BinaryFile::canRead(path);
 }
 
+bool FormatCodecExternalCorrelationBase::readSideFileText(std::int64_t minBytes,
+                                                          std::int64_t maxBytes,
+                                                          std::vector<char>& text) const {
+  Platform::BinaryFile file;
+  if (!file.openForReading(sideFilePath())) return false;
+  const std::int64_t size = file.size();
+  if (size < minBytes || size > maxBytes) return false;
+  text.assign(static_cast<std::size_t>(size) + 1, '\0');
+  return file.readAt(0, text.data(), static_cast<std::size_t>(size)) ==
+         static_cast<std::size_t>(size);
+}
+
 CorrelationPlacement FormatCodecExternalCorrelationBase::heldPlacement() const {
   CorrelationPlacement p;
   Point3d origin;
