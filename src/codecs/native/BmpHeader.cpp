@@ -92,7 +92,7 @@ int BmpHeader::outputBitsPerPixel(int bits) {
 }
 
 std::int64_t BmpHeader::outputRowBytes() const {
-  return (width * outputBitsPerPixel(bitCount) + 31) / 32 * 4;
+  return paddedRowBytes(outputBitsPerPixel(bitCount), width);
 }
 
 std::int64_t BmpHeader::endOfPixelData() const {

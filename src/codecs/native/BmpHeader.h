@@ -65,8 +65,13 @@ struct BmpHeader {
   // 32-bit masks other than blue, green, red in the three low bytes.
   bool hasUnsupported32BitMasks() const;
 
-  // Bytes of one stored row: rows are padded to 32-bit words.
-  std::int64_t storedStride() const { return (bitCount * width + 31) / 32 * 4; }
+  // Bytes of a row of that many pixels of that many bits, padded to 32-bit
+  // words as stored and delivered rows are.
+  static std::int64_t paddedRowBytes(int bits, std::int64_t pixels) {
+    return (bits * pixels + 31) / 32 * 4;
+  }
+  // Bytes of one stored row.
+  std::int64_t storedStride() const { return paddedRowBytes(bitCount, width); }
   // Bits of one delivered pixel for a bit count: 4-bit pixels widen to
   // bytes and 24-bit pixels to RgbaColor words.
   static int outputBitsPerPixel(int bits);

@@ -32,7 +32,7 @@ BmpRowIteratorUC::BmpRowIteratorUC(Oxel::SeekableDataStreamInterface* stream, in
       width_(width),
       bitCount_(bitCount),
       rowBytes_(rowBytes),
-      stride_((std::int64_t{bitCount} * width + 31) / 32 * 4),
+      stride_(BmpHeader::paddedRowBytes(bitCount, width)),
       lastRowStart_(endOfPixelData - stride_) {
   setFullRegion();
 }
