@@ -14,10 +14,6 @@ bool readExactly(Oxel::SeekableDataStreamInterface& stream, int bytes, std::uint
   return delivered == bytes;
 }
 
-bool isReadableBitCount(int bits) {
-  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 }  // namespace
 
 BmpHeader::ReadStatus BmpHeader::read(Oxel::SeekableDataStreamInterface& stream) {
@@ -85,16 +81,18 @@ bool BmpHeader::hasUnsupported32BitMasks() const {
   return hasMasks && !(masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF);
 }
 
-std::int64_t BmpHeader::outputRowBytes() const {
-  int bits;
-  switch (bitCount) {
-    case 1: bits = 1; break;
+int BmpHeader::outputBitsPerPixel(int bits) {
+  switch (bits) {
+    case 1: return 1;
     case 4:
-    case 8: bits = 8; break;
-    case 16: bits = 16; break;
-    default: bits = 32; break;
+    case 8: return 8;
+    case 16: return 16;
+    default: return 32;
   }
-  return (width * bits + 31) / 32 * 4;
+}
+
+std::int64_t BmpHeader::outputRowBytes() const {
+  return paddedRowBytes(outputBitsPerPixel(bitCount), width);
 }
 
 std::int64_t BmpHeader::endOfPixelData() const {

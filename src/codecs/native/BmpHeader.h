@@ -50,6 +50,11 @@ struct BmpHeader {
   // the three colour masks at file offset 54).
   ReadStatus read(Oxel::SeekableDataStreamInterface& stream);
 
+  // Bit counts of uncompressed data that have a row iterator.
+  static bool isReadableBitCount(int bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+  }
+
   bool isCore() const { return headerSize < static_cast<std::uint32_t>(kInfoHeaderBytes); }
   bool isRle() const {
     return !isCore() && (compression == kCompressionRle8 || compression == kCompressionRle4);
@@ -60,8 +65,16 @@ struct BmpHeader {
   // 32-bit masks other than blue, green, red in the three low bytes.
   bool hasUnsupported32BitMasks() const;
 
-  // Bytes of one stored row: rows are padded to 32-bit words.
-  std::int64_t storedStride() const { return (bitCount * width + 31) / 32 * 4; }
+  // Bytes of a row of that many pixels of that many bits, padded to 32-bit
+  // words as stored and delivered rows are.
+  static std::int64_t paddedRowBytes(int bits, std::int64_t pixels) {
+    return (bits * pixels + 31) / 32 * 4;
+  }
+  // Bytes of one stored row.
+  std::int64_t storedStride() const { return paddedRowBytes(bitCount, width); }
+  // Bits of one delivered pixel for a bit count: 4-bit pixels widen to
+  // bytes and 24-bit pixels to RgbaColor words.
+  static int outputBitsPerPixel(int bits);
   // Bytes of one delivered row for the frame's DataType.
   std::int64_t outputRowBytes() const;
   // Saturates at the largest int64 for sizes no file can have.

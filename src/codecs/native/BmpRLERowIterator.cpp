@@ -9,17 +9,17 @@
 
 BmpRLERowIterator::BmpRLERowIterator(Oxel::SeekableDataStreamInterface* stream, int height,
                                      int width, int bitCount, int rowBytes,
-                                     const std::uint8_t table[16])
-    : stream_(stream), height_(height), width_(width), rowBytes_(rowBytes) {
+                                     std::uint32_t dataOffset, const std::uint8_t table[16])
+    : stream_(stream),
+      height_(height),
+      width_(width),
+      rowBytes_(rowBytes),
+      rle8_(bitCount == 8),
+      dataOffset_(dataOffset) {
   std::memcpy(table_, table, sizeof table_);
-  BmpHeader header;
-  if (!stream_ || header.read(*stream_) != BmpHeader::ReadStatus::Read || !header.isRle())
+  if (!stream_ || (bitCount != 8 && bitCount != 4) || width_ < 1 ||
+      width_ > BmpHeader::kMaxRleWidth || rowBytes_ < width_)
     corrupt();
-  rle8_ = header.compression == BmpHeader::kCompressionRle8;
-  if (bitCount != (rle8_ ? 8 : 4) || width_ < 1 || width_ > BmpHeader::kMaxRleWidth ||
-      rowBytes_ < width_)
-    corrupt();
-  dataOffset_ = header.dataOffset;
 }
 
 BmpRLERowIterator::~BmpRLERowIterator() = default;

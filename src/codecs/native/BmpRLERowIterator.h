@@ -21,11 +21,13 @@ class BmpRLERowIterator : public Oxel::RowIteratorInterface, public Oxel::HeapOp
  public:
   static constexpr int kInputBytes = 16384;
 
-  // Reads the compression from the stream's headers; RLE4 pixels go through
-  // table (the frame's 4-bit table). Raises "Corrupt image file" when the
-  // headers cannot be read or the compression does not match the bit count.
+  // RLE8 data for bit count 8, RLE4 for 4, starting at file offset
+  // dataOffset; RLE4 pixels go through table (the frame's 4-bit table).
+  // Raises "Corrupt image file" for other bit counts and for widths the
+  // decoder does not take.
   BmpRLERowIterator(Oxel::SeekableDataStreamInterface* stream, int height, int width,
-                    int bitCount, int rowBytes, const std::uint8_t table[16]);
+                    int bitCount, int rowBytes, std::uint32_t dataOffset,
+                    const std::uint8_t table[16]);
   ~BmpRLERowIterator() override;
 
   int getRowBytes() override;
@@ -55,7 +57,7 @@ class BmpRLERowIterator : public Oxel::RowIteratorInterface, public Oxel::HeapOp
   int width_;
   int rowBytes_;
   bool rle8_ = true;
-  std::uint32_t dataOffset_ = 0;
+  std::uint32_t dataOffset_;
   std::uint8_t table_[16];
 
   Oxel::DataBuffer input_;

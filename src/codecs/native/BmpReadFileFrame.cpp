@@ -25,10 +25,6 @@ constexpr int kDensityNameString = 106;
 
 [[noreturn]] void corrupt() { Oxel::raise<Oxel::FormatCodecException>("Corrupt image file", 8); }
 
-bool hasRowIterator(int bits) {
-  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 }  // namespace
 
 BmpReadFileFrame::BmpReadFileFrame(Oxel::SeekableDataStreamInterface* stream, bool ownsStream,
@@ -62,7 +58,7 @@ void BmpReadFileFrame::readHeaders() {
     case IdentifyResultUnsupportedVariant:
       // A depth without a row iterator still makes a frame; other variants
       // would come out in wrong colours.
-      if (hasRowIterator(header.bitCount) ||
+      if (BmpHeader::isReadableBitCount(header.bitCount) ||
           (!header.isCore() && header.compression > BmpHeader::kCompressionRle4))
         Oxel::raise<Oxel::FormatCodecException>("Invalid Color Model", 6);
       break;
@@ -78,6 +74,7 @@ void BmpReadFileFrame::readHeaders() {
   topDown_ = header.topDown;
   rle_ = header.isRle();
   rowBytes_ = static_cast<int>(header.outputRowBytes());
+  dataOffset_ = header.dataOffset;
   endOfPixelData_ = header.endOfPixelData();
   if (!header.isCore() && header.xResolution > 0) {
     xDensity_ = header.xResolution;
@@ -212,7 +209,9 @@ void BmpReadFileFrame::fourBitTable(std::uint8_t table[16]) const {
 Oxel::RowIteratorInterface* BmpReadFileFrame::createRowIterator() {
   std::uint8_t table[16];
   fourBitTable(table);
-  if (rle_) return new BmpRLERowIterator(stream_, height_, width_, bitCount_, rowBytes_, table);
+  if (rle_)
+    return new BmpRLERowIterator(stream_, height_, width_, bitCount_, rowBytes_, dataOffset_,
+                                 table);
   switch (bitCount_) {
     case 1:
       return new BmpRowIterator_1_1(stream_, height_, width_, rowBytes_, endOfPixelData_,

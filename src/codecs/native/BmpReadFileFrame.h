@@ -63,6 +63,7 @@ class BmpReadFileFrame : public Oxel::ReadImageFileFrameInterface, public Oxel::
   int bitCount_ = 0;
   int bitsUsed_ = 0;
   int rowBytes_ = 0;
+  std::uint32_t dataOffset_ = 0;  // file offset of the pixel data
   std::int64_t endOfPixelData_ = 0;
   int paletteSize_ = 0;
   double xDensity_ = -1.0;  // pixels per metre

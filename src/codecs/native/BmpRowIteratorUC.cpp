@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "codecs/native/BmpHeader.h"
 #include "oxel/DataBuffer.h"
 #include "oxel/DataStreamInterface.h"
 #include "oxel/Exceptions.h"
@@ -31,7 +32,7 @@ BmpRowIteratorUC::BmpRowIteratorUC(Oxel::SeekableDataStreamInterface* stream, in
       width_(width),
       bitCount_(bitCount),
       rowBytes_(rowBytes),
-      stride_((std::int64_t{bitCount} * width + 31) / 32 * 4),
+      stride_(BmpHeader::paddedRowBytes(bitCount, width)),
       lastRowStart_(endOfPixelData - stride_) {
   setFullRegion();
 }
@@ -59,6 +60,20 @@ void BmpRowIteratorUC::readRow(Oxel::DataBuffer& row) {
   }
   transform(data, columns, stored);
 }
+
+std::int64_t BmpRowIteratorUC::firstByte(int column) const {
+  return std::int64_t{column} * bitCount_ / 8;
+}
+
+std::int64_t BmpRowIteratorUC::bytesRead(int c0, int c1) const {
+  return ((std::int64_t{c1} + 1) * bitCount_ - 1) / 8 - firstByte(c0) + 1;
+}
+
+std::int64_t BmpRowIteratorUC::bytesDelivered(int columns) const {
+  return (std::int64_t{columns} * BmpHeader::outputBitsPerPixel(bitCount_) + 7) / 8;
+}
+
+void BmpRowIteratorUC::transform(std::uint8_t*, int, std::int64_t) const {}
 
 bool BmpRowIteratorUC::nextRow() {
   ++row_;
@@ -109,14 +124,6 @@ BmpRowIterator_1_1::BmpRowIterator_1_1(Oxel::SeekableDataStreamInterface* stream
 
 BmpRowIterator_1_1::~BmpRowIterator_1_1() = default;
 
-std::int64_t BmpRowIterator_1_1::firstByte(int column) const { return column / 8; }
-
-std::int64_t BmpRowIterator_1_1::bytesRead(int c0, int c1) const { return c1 / 8 - c0 / 8 + 1; }
-
-std::int64_t BmpRowIterator_1_1::bytesDelivered(int columns) const {
-  return (std::int64_t{columns} + 7) / 8;
-}
-
 void BmpRowIterator_1_1::transform(std::uint8_t* data, int, std::int64_t stored) const {
   if (inverted_)
     for (std::int64_t i = 0; i < stored; ++i) data[i] = static_cast<std::uint8_t>(~data[i]);
@@ -141,12 +148,6 @@ BmpRowIterator_4_8::BmpRowIterator_4_8(Oxel::SeekableDataStreamInterface* stream
 
 BmpRowIterator_4_8::~BmpRowIterator_4_8() = default;
 
-std::int64_t BmpRowIterator_4_8::firstByte(int column) const { return column / 2; }
-
-std::int64_t BmpRowIterator_4_8::bytesRead(int c0, int c1) const { return c1 / 2 - c0 / 2 + 1; }
-
-std::int64_t BmpRowIterator_4_8::bytesDelivered(int columns) const { return columns; }
-
 void BmpRowIterator_4_8::transform(std::uint8_t* data, int columns, std::int64_t) const {
   // From the end, so that no byte is overwritten before its nibbles are used.
   // The bytes begin at the one that holds the first column, so an odd first
@@ -167,14 +168,6 @@ BmpRowIterator_8_8::BmpRowIterator_8_8(Oxel::SeekableDataStreamInterface* stream
 
 BmpRowIterator_8_8::~BmpRowIterator_8_8() = default;
 
-std::int64_t BmpRowIterator_8_8::firstByte(int column) const { return column; }
-
-std::int64_t BmpRowIterator_8_8::bytesRead(int c0, int c1) const { return c1 - c0 + 1; }
-
-std::int64_t BmpRowIterator_8_8::bytesDelivered(int columns) const { return columns; }
-
-void BmpRowIterator_8_8::transform(std::uint8_t*, int, std::int64_t) const {}
-
 // 16 bits.
 
 BmpRowIterator_16_16::BmpRowIterator_16_16(Oxel::SeekableDataStreamInterface* stream, int height,
@@ -183,18 +176,6 @@ BmpRowIterator_16_16::BmpRowIterator_16_16(Oxel::SeekableDataStreamInterface* st
 
 BmpRowIterator_16_16::~BmpRowIterator_16_16() = default;
 
-std::int64_t BmpRowIterator_16_16::firstByte(int column) const { return 2 * std::int64_t{column}; }
-
-std::int64_t BmpRowIterator_16_16::bytesRead(int c0, int c1) const {
-  return 2 * (std::int64_t{c1} - c0 + 1);
-}
-
-std::int64_t BmpRowIterator_16_16::bytesDelivered(int columns) const {
-  return 2 * std::int64_t{columns};
-}
-
-void BmpRowIterator_16_16::transform(std::uint8_t*, int, std::int64_t) const {}
-
 // 24 bits.
 
 BmpRowIterator_24_32::BmpRowIterator_24_32(Oxel::SeekableDataStreamInterface* stream, int height,
@@ -202,16 +183,6 @@ BmpRowIterator_24_32::BmpRowIterator_24_32(Oxel::SeekableDataStreamInterface* st
     : BmpRowIteratorUC(stream, height, width, 24, rowBytes, endOfPixelData) {}
 
 BmpRowIterator_24_32::~BmpRowIterator_24_32() = default;
-
-std::int64_t BmpRowIterator_24_32::firstByte(int column) const { return 3 * std::int64_t{column}; }
-
-std::int64_t BmpRowIterator_24_32::bytesRead(int c0, int c1) const {
-  return 3 * (std::int64_t{c1} - c0 + 1);
-}
-
-std::int64_t BmpRowIterator_24_32::bytesDelivered(int columns) const {
-  return 4 * std::int64_t{columns};
-}
 
 void BmpRowIterator_24_32::transform(std::uint8_t* data, int columns, std::int64_t) const {
   for (std::int64_t i = columns - 1; i >= 0; --i) {
@@ -227,16 +198,6 @@ BmpRowIterator_32_32::BmpRowIterator_32_32(Oxel::SeekableDataStreamInterface* st
     : BmpRowIteratorUC(stream, height, width, 32, rowBytes, endOfPixelData) {}
 
 BmpRowIterator_32_32::~BmpRowIterator_32_32() = default;
-
-std::int64_t BmpRowIterator_32_32::firstByte(int column) const { return 4 * std::int64_t{column}; }
-
-std::int64_t BmpRowIterator_32_32::bytesRead(int c0, int c1) const {
-  return 4 * (std::int64_t{c1} - c0 + 1);
-}
-
-std::int64_t BmpRowIterator_32_32::bytesDelivered(int columns) const {
-  return 4 * std::int64_t{columns};
-}
 
 void BmpRowIterator_32_32::transform(std::uint8_t* data, int columns, std::int64_t) const {
   for (std::int64_t i = 0; i < columns; ++i) {

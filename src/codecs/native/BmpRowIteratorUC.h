@@ -35,14 +35,16 @@ class BmpRowIteratorUC : public Oxel::SubRegionRowIteratorInterface, public Oxel
   void getRegionEnd(int& row, int& column) override;
 
  protected:
-  // The stored byte that holds column c.
-  virtual std::int64_t firstByte(int column) const = 0;
-  // Stored bytes read for the columns c0 to c1.
-  virtual std::int64_t bytesRead(int c0, int c1) const = 0;
+  // The stored byte that holds the first bit of column c.
+  std::int64_t firstByte(int column) const;
+  // Stored bytes read for the columns c0 to c1: from the byte that holds the
+  // first bit of c0 to the one that holds the last bit of c1.
+  std::int64_t bytesRead(int c0, int c1) const;
   // Delivered bytes for that many columns.
-  virtual std::int64_t bytesDelivered(int columns) const = 0;
-  // Turns the stored bytes at the start of data into delivered pixels.
-  virtual void transform(std::uint8_t* data, int columns, std::int64_t stored) const = 0;
+  std::int64_t bytesDelivered(int columns) const;
+  // Turns the stored bytes at the start of data into delivered pixels; rows
+  // are delivered as stored unless a depth overrides it.
+  virtual void transform(std::uint8_t* data, int columns, std::int64_t stored) const;
 
   Oxel::SeekableDataStreamInterface* stream_;
   int height_;
@@ -67,9 +69,6 @@ class BmpRowIterator_1_1 : public BmpRowIteratorUC {
   ~BmpRowIterator_1_1() override;
 
  protected:
-  std::int64_t firstByte(int column) const override;
-  std::int64_t bytesRead(int c0, int c1) const override;
-  std::int64_t bytesDelivered(int columns) const override;
   void transform(std::uint8_t* data, int columns, std::int64_t stored) const override;
 
  private:
@@ -85,9 +84,6 @@ class BmpRowIterator_4_8 : public BmpRowIteratorUC {
   ~BmpRowIterator_4_8() override;
 
  protected:
-  std::int64_t firstByte(int column) const override;
-  std::int64_t bytesRead(int c0, int c1) const override;
-  std::int64_t bytesDelivered(int columns) const override;
   void transform(std::uint8_t* data, int columns, std::int64_t stored) const override;
 
  private:
@@ -100,12 +96,6 @@ class BmpRowIterator_8_8 : public BmpRowIteratorUC {
   BmpRowIterator_8_8(Oxel::SeekableDataStreamInterface* stream, int height, int width,
                      int rowBytes, std::int64_t endOfPixelData);
   ~BmpRowIterator_8_8() override;
-
- protected:
-  std::int64_t firstByte(int column) const override;
-  std::int64_t bytesRead(int c0, int c1) const override;
-  std::int64_t bytesDelivered(int columns) const override;
-  void transform(std::uint8_t* data, int columns, std::int64_t stored) const override;
 };
 
 // 16-bit rows as stored (little-endian words).
@@ -114,12 +104,6 @@ class BmpRowIterator_16_16 : public BmpRowIteratorUC {
   BmpRowIterator_16_16(Oxel::SeekableDataStreamInterface* stream, int height, int width,
                        int rowBytes, std::int64_t endOfPixelData);
   ~BmpRowIterator_16_16() override;
-
- protected:
-  std::int64_t firstByte(int column) const override;
-  std::int64_t bytesRead(int c0, int c1) const override;
-  std::int64_t bytesDelivered(int columns) const override;
-  void transform(std::uint8_t* data, int columns, std::int64_t stored) const override;
 };
 
 // 24-bit blue, green, red triples widened to RgbaColor words with alpha 255.
@@ -130,9 +114,6 @@ class BmpRowIterator_24_32 : public BmpRowIteratorUC {
   ~BmpRowIterator_24_32() override;
 
  protected:
-  std::int64_t firstByte(int column) const override;
-  std::int64_t bytesRead(int c0, int c1) const override;
-  std::int64_t bytesDelivered(int columns) const override;
   void transform(std::uint8_t* data, int columns, std::int64_t stored) const override;
 };
 
@@ -144,8 +125,5 @@ class BmpRowIterator_32_32 : public BmpRowIteratorUC {
   ~BmpRowIterator_32_32() override;
 
  protected:
-  std::int64_t firstByte(int column) const override;
-  std::int64_t bytesRead(int c0, int c1) const override;
-  std::int64_t bytesDelivered(int columns) const override;
   void transform(std::uint8_t* data, int columns, std::int64_t stored) const override;
 };

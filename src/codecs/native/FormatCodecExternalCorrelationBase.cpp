@@ -1,12 +1,10 @@
 #include "codecs/native/FormatCodecExternalCorrelationBase.h"
 
-#include <cstring>
-
 #include "codecs/native/CorrelationPlacement.h"
+#include "codecs/native/NameText.h"
 #include "oxel/RelatedFileResolver.h"
 #include "oxel/Vector2d.h"
 #include "platform/BinaryFile.h"
-#include "platform/Utf16.h"
 #include "platform/WidePath.h"
 
 namespace Oxel {
@@ -27,23 +25,7 @@ FormatCodecExternalCorrelationBase* FormatCodecExternalCorrelationBase::clone() 
 }
 
 std::u16string FormatCodecExternalCorrelationBase::nameText(const StringBuffer& name) {
-  const auto* bytes = static_cast<const unsigned char*>(name.getData());
-  const int length = name.getLength();
-  if (!bytes || length <= 0) return {};
-  const std::size_t n = static_cast<std::size_t>(length);
-  if (name.getEncoding() == StringEncodingUtf16 || name.getEncoding() == StringEncodingUtf16Raw) {
-    std::u16string text;
-    for (std::size_t i = 0; i + 1 < n; i += 2) {
-      char16_t unit;
-      std::memcpy(&unit, bytes + i, sizeof unit);
-      if (unit == 0) break;
-      text.push_back(unit);
-    }
-    return text;
-  }
-  std::size_t end = 0;
-  while (end < n && bytes[end]) ++end;
-  return Platform::utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes), end));
+  return ::nameText(name);
 }
 
 StringBuffer FormatCodecExternalCorrelationBase::utf16Name(std::u16string_view text) {
@@ -183,6 +165,18 @@ std::u16string FormatCodecExternalCorrelationBase::sideFilePath() const {
 bool FormatCodecExternalCorrelationBase::sideFileReadable() const {
   const std::u16string path = sideFilePath();
   return !path.empty() && Platform::BinaryFile::canRead(path);
+}
+
+bool FormatCodecExternalCorrelationBase::readSideFileText(std::int64_t minBytes,
+                                                          std::int64_t maxBytes,
+                                                          std::vector<char>& text) const {
+  Platform::BinaryFile file;
+  if (!file.openForReading(sideFilePath())) return false;
+  const std::int64_t size = file.size();
+  if (size < minBytes || size > maxBytes) return false;
+  text.assign(static_cast<std::size_t>(size) + 1, '\0');
+  return file.readAt(0, text.data(), static_cast<std::size_t>(size)) ==
+         static_cast<std::size_t>(size);
 }
 
 CorrelationPlacement FormatCodecExternalCorrelationBase::heldPlacement() const {

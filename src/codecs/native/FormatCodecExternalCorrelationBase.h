@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "oxel/FileSpecifier.h"
 #include "oxel/FormatCodecExternalCorrelation.h"
@@ -68,6 +69,10 @@ class FormatCodecExternalCorrelationBase : public FormatCodecExternalCorrelation
   std::u16string sideFilePath() const;
   // Whether the side file can be opened for reading.
   bool sideFileReadable() const;
+  // The side file's whole text followed by a zero byte; false when it cannot
+  // be opened or read whole, or its size lies outside minBytes to maxBytes.
+  bool readSideFileText(std::int64_t minBytes, std::int64_t maxBytes,
+                        std::vector<char>& text) const;
 
   // The placement held now, and the placement a side file gave (origin z
   // unchanged; units 0).

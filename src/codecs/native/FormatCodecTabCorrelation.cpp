@@ -6,7 +6,6 @@
 #include "codecs/native/CorrelationStrings.h"
 #include "codecs/native/TabControlPoints.h"
 #include "oxel/CodecStrings.h"
-#include "platform/BinaryFile.h"
 
 namespace {
 
@@ -37,15 +36,8 @@ FormatCodecTabCorrelation* FormatCodecTabCorrelation::clone() const {
 void FormatCodecTabCorrelation::read() {
   if (!isValid()) return;
   valid_ = false;
-  Platform::BinaryFile file;
-  if (!file.openForReading(sideFilePath())) return;
-  const std::int64_t size = file.size();
-  if (size < 0 || size > kMaxTabFileBytes) return;
-  std::vector<char> text(static_cast<std::size_t>(size) + 1, '\0');
-  if (file.readAt(0, text.data(), static_cast<std::size_t>(size)) !=
-      static_cast<std::size_t>(size))
-    return;
-  file.close();
+  std::vector<char> text;
+  if (!readSideFileText(0, kMaxTabFileBytes, text)) return;
   TabControlPoints points;
   CorrelationPlacement placement;
   const CorrelationPlacement held = heldPlacement();

@@ -127,15 +127,8 @@ void FormatCodecWorldCorrelation::setUnits(int units) {
 void FormatCodecWorldCorrelation::read() {
   if (!isValid()) return;
   valid_ = false;
-  Platform::BinaryFile file;
-  if (!file.openForReading(sideFilePath())) return;
-  const std::int64_t size = file.size();
-  if (size < 1 || size > kMaxWorldFileBytes) return;
-  std::vector<char> text(static_cast<std::size_t>(size) + 1, '\0');
-  if (file.readAt(0, text.data(), static_cast<std::size_t>(size)) !=
-      static_cast<std::size_t>(size))
-    return;
-  file.close();
+  std::vector<char> text;
+  if (!readSideFileText(1, kMaxWorldFileBytes, text)) return;
   WorldFileTerms terms;
   CorrelationPlacement placement;
   if (!WorldFileTerms::parse(text.data(), terms) ||

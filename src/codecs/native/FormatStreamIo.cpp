@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "codecs/native/NameText.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/StringBuffer.h"
@@ -18,25 +19,7 @@ FormatStreamIo::FormatStreamIo(const Oxel::FileSpecifier& file) { openFile(file,
 FormatStreamIo::~FormatStreamIo() { close(); }
 
 std::u16string FormatStreamIo::pathOf(const Oxel::FileSpecifier& file) {
-  const Oxel::StringBuffer& name = file.getName();
-  const auto* bytes = static_cast<const unsigned char*>(name.getData());
-  const int length = name.getLength();
-  std::u16string text;
-  if (!bytes || length <= 0) return text;
-  const StringEncoding encoding = name.getEncoding();
-  if (encoding == StringEncodingUtf16 || encoding == StringEncodingUtf16Raw) {
-    for (int i = 0; i + 1 < length; i += 2) {
-      char16_t unit;
-      std::memcpy(&unit, bytes + i, sizeof unit);
-      if (unit == 0) break;
-      text.push_back(unit);
-    }
-    return text;
-  }
-  int end = 0;
-  while (end < length && bytes[end]) ++end;
-  return Platform::utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes),
-                                                static_cast<std::size_t>(end)));
+  return nameText(file.getName());
 }
 
 bool FormatStreamIo::openFile(const Oxel::FileSpecifier& file, bool forWriting) {
