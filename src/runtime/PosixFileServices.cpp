@@ -6,6 +6,7 @@
 #include <new>
 #include <thread>
 
+#include "core/StringBufferText.h"
 #include "oxel/RunTimeInterface.h"
 #include "platform/PosixFile.h"
 #include "platform/Utf16.h"
@@ -33,10 +34,7 @@ bool PosixFileServices::fileName(const Oxel::FileSpecifier& file, std::string& u
   runTime_.toWideString(file.getName(), wide);
   const StringEncoding tag = wide.getEncoding();
   if (tag != StringEncodingUtf16 && tag != StringEncodingUtf16Raw) return false;
-  const auto* units = static_cast<const char16_t*>(wide.getData());
-  if (!units || wide.getLength() < 2) return false;
-  const auto count = static_cast<std::size_t>(wide.getLength()) / 2;
-  utf8 = Platform::utf16ToUtf8({units, Platform::utf16Length(units, count)});
+  utf8 = Platform::utf16ToUtf8(Oxel::wideText(wide));
   return !utf8.empty();
 }
 
