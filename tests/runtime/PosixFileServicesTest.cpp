@@ -14,7 +14,7 @@
 #include "oxel/FileIOTicket.h"
 #include "platform/PosixFile.h"
 #include "platform/ScratchDirectory.h"
-#include "runtime/TestPaths.h"
+#include "platform/TestPaths.h"
 #include "runtime/WindowsRunTime.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "platform/PosixFile.h"
 #include "platform/ScratchDirectory.h"
 #include "runtime/RecordingRunTime.h"
-#include "runtime/TestPaths.h"
+#include "platform/TestPaths.h"
 
 namespace {
 

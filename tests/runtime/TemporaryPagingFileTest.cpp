@@ -7,7 +7,7 @@
 #include "oxel/FileIOTicket.h"
 #include "platform/ScratchDirectory.h"
 #include "runtime/RecordingRunTime.h"
-#include "runtime/TestPaths.h"
+#include "platform/TestPaths.h"
 
 namespace {
 

@@ -6,13 +6,14 @@
 #include <memory>
 #include <stdexcept>
 
-#include <unistd.h>
 
 #include "oxel/DataBuffer.h"
 #include "oxel/DataModel.h"
 #include "oxel/PixelTypes.h"
 #include "oxel/RowIteratorInterface.h"
 #include "oxel/StringBuffer.h"
+#include "platform/ScratchDirectory.h"
+#include "platform/TestPaths.h"
 #include "platform/Utf16.h"
 
 namespace BmpTest {
@@ -21,12 +22,7 @@ std::string fixtureDir() {
   return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "bmp").string();
 }
 
-Oxel::FileSpecifier pathOf(const std::string& path) {
-  const std::u16string text = Platform::toUtf16(path);
-  return Oxel::FileSpecifier(
-      Oxel::StringBuffer(static_cast<int>(2 * text.size() + 2), text.c_str(), StringEncodingUtf16),
-      FileSpecifierPath);
-}
+Oxel::FileSpecifier pathOf(const std::string& path) { return widePath(path); }
 
 std::vector<std::vector<std::uint8_t>> deliveredRows(Oxel::ReadImageFileFrameInterface& frame) {
   std::unique_ptr<Oxel::RowIteratorInterface> rows(frame.createRowIterator());
@@ -178,10 +174,9 @@ std::vector<std::uint8_t> BmpBuilder::build() const {
 }
 
 std::string writeTemp(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("zv_bmp_tests_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / name).string();
+  // One folder for the test program, removed when it ends.
+  static const ScratchDirectory dir;
+  const std::string path = dir.file(name);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;

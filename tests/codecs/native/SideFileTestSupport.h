@@ -3,11 +3,9 @@
 // Temporary folders, files and names for the side-file tests.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -18,6 +16,8 @@
 #include "oxel/RelatedFileResolver.h"
 #include "oxel/StringBuffer.h"
 #include "platform/Utf16.h"
+#include "platform/ScratchDirectory.h"
+#include "platform/TestPaths.h"
 
 namespace sidefiles {
 
@@ -25,9 +25,7 @@ inline Oxel::StringBuffer wide(const std::u16string& s) {
   return Oxel::StringBuffer(static_cast<int>(2 * s.size() + 2), s.c_str(), StringEncodingUtf16);
 }
 
-inline Oxel::FileSpecifier pathSpecifier(const std::string& utf8) {
-  return Oxel::FileSpecifier(wide(Platform::toUtf16(utf8)), FileSpecifierPath);
-}
+inline Oxel::FileSpecifier pathSpecifier(const std::string& utf8) { return widePath(utf8); }
 
 // The UTF-8 text of a specifier's UTF-16 name.
 inline std::string nameOf(const Oxel::FileSpecifier& f) {
@@ -42,16 +40,11 @@ inline std::string textOf(const Oxel::StringBuffer& s) {
   return Platform::toUtf8(std::u16string(units));
 }
 
-// A fresh folder under /tmp, removed with everything in it at the end.
+// A fresh folder under the temporary folder, removed with everything in it
+// at the end, with helpers for the files the tests put there.
 class TempFolder {
  public:
-  TempFolder() {
-    char pattern[] = "/tmp/zv_sidefiles_XXXXXX";
-    if (mkdtemp(pattern)) path_ = pattern;
-  }
-  ~TempFolder() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
+  TempFolder() : path_(scratch_.path().string()) {}
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
@@ -72,6 +65,7 @@ class TempFolder {
   }
 
  private:
+  ScratchDirectory scratch_;
   std::string path_;
 };
 

@@ -10,15 +10,11 @@
 #include "oxel/FileSpecifier.h"
 #include "oxel/OXELSession.h"
 #include "platform/Utf16.h"
+#include "platform/TestPaths.h"
 
 // A path specifier with a UTF-16 name and its terminator, as the library
 // passes file names.
-inline Oxel::FileSpecifier sessionTestPath(const std::string& utf8) {
-  const std::u16string wide = Platform::toUtf16(utf8);
-  return Oxel::FileSpecifier(
-      Oxel::StringBuffer(static_cast<int>(2 * wide.size() + 2), wide.c_str(), StringEncodingUtf16),
-      FileSpecifierPath);
-}
+inline Oxel::FileSpecifier sessionTestPath(const std::string& utf8) { return widePath(utf8); }
 
 // A unique, already created file in the temporary folder, as the host names
 // the paging file; removed again at the end of the test.
