@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/native/BmpFormatCodec.h"
+#include "codecs/native/bmp/BmpFormatCodec.h"
 #include "oxel/DataBuffer.h"
 #include "oxel/DataStreamInterface.h"
 #include "oxel/Exceptions.h"

@@ -6,7 +6,7 @@
 #include <new>
 #include <thread>
 
-#include "core/StringBufferText.h"
+#include "core/base/StringBufferText.h"
 #include "oxel/RunTimeInterface.h"
 #include "platform/PosixFile.h"
 #include "platform/Utf16.h"

@@ -1,6 +1,6 @@
 #include "runtime/SlotTableGuard.h"
 
-#include "core/PointerSlotTable.h"
+#include "core/base/PointerSlotTable.h"
 
 SlotTableGuard::SlotTableGuard(PointerSlotTable& table) : table_(table) { table_.lock(); }
 

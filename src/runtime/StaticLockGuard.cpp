@@ -1,6 +1,6 @@
 #include "runtime/StaticLockGuard.h"
 
-#include "core/SessionServices.h"
+#include "core/base/SessionServices.h"
 #include "oxel/Locks.h"
 #include "oxel/RunTimeInterface.h"
 

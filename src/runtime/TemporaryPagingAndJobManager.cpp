@@ -5,7 +5,7 @@
 #include <mutex>
 #include <new>
 
-#include "core/SessionServices.h"
+#include "core/base/SessionServices.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileIOTicket.h"
 #include "oxel/Locks.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/PointerSlotTable.h"
+#include "core/base/PointerSlotTable.h"
 #include "runtime/JobManager.h"
 #include "runtime/Light_Mutex.h"
 #include "runtime/TemporaryFilePagingSystemInterface.h"

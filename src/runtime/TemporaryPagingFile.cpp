@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "core/MutexLockHeld.h"
+#include "core/base/MutexLockHeld.h"
 #include "oxel/Locks.h"
 #include "oxel/RunTimeInterface.h"
 

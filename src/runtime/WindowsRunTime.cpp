@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/StringBufferText.h"
+#include "core/base/StringBufferText.h"
 #include "platform/Utf16.h"
 #include "runtime/DefaultFixedBlockHeapCreator.h"
 #include "runtime/DefaultLargeMemoryAllocator.h"

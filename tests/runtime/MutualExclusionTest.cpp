@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "runtime/Light_Mutex.h"
+#include "runtime/Watchdog.h"
 #include "runtime/WinMutexLock.h"
 #include "runtime/WinReadWriteLock.h"
-#include "runtime/Watchdog.h"
 
 namespace {
 

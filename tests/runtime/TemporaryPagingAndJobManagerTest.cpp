@@ -19,8 +19,8 @@
 #include "oxel/PagingFileProvider.h"
 #include "platform/PosixFile.h"
 #include "platform/ScratchDirectory.h"
-#include "runtime/RecordingRunTime.h"
 #include "platform/TestPaths.h"
+#include "runtime/RecordingRunTime.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "oxel/FileIOTicket.h"
 #include "platform/ScratchDirectory.h"
-#include "runtime/RecordingRunTime.h"
 #include "platform/TestPaths.h"
+#include "runtime/RecordingRunTime.h"
 
 namespace {
 

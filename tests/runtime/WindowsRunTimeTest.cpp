@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "core/SessionServices.h"
+#include "core/base/SessionServices.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/Locks.h"
 #include "oxel/MemoryAllocator.h"

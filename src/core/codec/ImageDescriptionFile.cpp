@@ -1,6 +1,6 @@
 #include "core/codec/ImageDescriptionFile.h"
 
-#include "core/SessionHooks.h"
+#include "core/session/SessionHooks.h"
 #include "oxel/FileSpecifier.h"
 
 namespace Oxel {

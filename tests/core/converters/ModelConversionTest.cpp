@@ -10,7 +10,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/FakeRowProvider.h"
 #include "core/converters/ConvertBitonalTo.h"
 #include "core/converters/ConvertGrayTo.h"
 #include "core/converters/ConvertPaletteTo.h"
@@ -22,6 +21,7 @@
 #include "core/converters/Rgb5bToGray.h"
 #include "core/converters/Rgb5bToRgb8.h"
 #include "core/converters/RgbToGray.h"
+#include "core/filters/FakeRowProvider.h"
 #include "oxel/ColorModels.h"
 #include "oxel/ImageFilter.h"
 

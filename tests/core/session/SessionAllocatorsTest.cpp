@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/SessionServices.h"
+#include "core/base/SessionServices.h"
 #include "core/session/SessionFixture.h"
 #include "oxel/HeapOperators.h"
 #include "oxel/MemoryAllocator.h"

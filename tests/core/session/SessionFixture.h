@@ -9,8 +9,8 @@
 
 #include "oxel/FileSpecifier.h"
 #include "oxel/OXELSession.h"
-#include "platform/Utf16.h"
 #include "platform/TestPaths.h"
+#include "platform/Utf16.h"
 
 // A path specifier with a UTF-16 name and its terminator, as the library
 // passes file names.

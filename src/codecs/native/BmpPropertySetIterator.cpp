@@ -1,4 +1,0 @@
-#include "codecs/native/BmpPropertySetIterator.h"
-
-BmpPropertySetIterator::BmpPropertySetIterator() = default;
-BmpPropertySetIterator::~BmpPropertySetIterator() = default;

@@ -1,0 +1,146 @@
+#include "codecs/native/bmp/BmpFormatCodec.h"
+
+#include <memory>
+
+#include "codecs/common/FileCreationProbe.h"
+#include "codecs/common/FormatStreamIo.h"
+#include "codecs/native/bmp/BmpFormatCodecApiVersion.h"
+#include "codecs/native/bmp/BmpHeader.h"
+#include "codecs/native/bmp/BmpReadFile.h"
+#include "oxel/CodecStrings.h"
+#include "oxel/ComponentVersionRecord.h"
+#include "oxel/CorrelationPropertySetIterator.h"
+#include "oxel/CorrelationProtocol.h"
+#include "oxel/Exceptions.h"
+#include "oxel/FileSpecifier.h"
+#include "oxel/FormatCodecPropertyInterface.h"
+#include "oxel/StringBuffer.h"
+
+namespace {
+
+constexpr int kExtensionString = 101;
+constexpr int kSecondExtensionString = 102;
+constexpr int kThirdExtensionString = 103;
+constexpr int kNameString = 104;
+constexpr int kDescriptionString = 105;
+
+// UTF-16 units of the specifier's name, terminator included.
+int nameUnits(const Oxel::FileSpecifier& file) {
+  return static_cast<int>(FormatStreamIo::pathOf(file).size()) + 1;
+}
+
+}  // namespace
+
+BmpFormatCodec::BmpFormatCodec() = default;
+BmpFormatCodec::~BmpFormatCodec() = default;
+
+int BmpFormatCodec::getVersion(int& major, int& minor, int& build) {
+  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
+  major = version.major;
+  minor = version.minor;
+  build = version.build;
+  return build;
+}
+
+void BmpFormatCodec::getApiVersion(int& major, int& minor) {
+  const BmpFormatCodecApiVersion& version = BmpFormatCodecApiVersion::instance();
+  major = version.getApiMajor();
+  minor = version.getApiMinor();
+}
+
+int BmpFormatCodec::getCapabilities() { return CodecCapabilitiesRead | CodecCapabilitiesWrite; }
+
+bool BmpFormatCodec::canCreateFile(const Oxel::FileSpecifier& file) {
+  return canCreateFileExclusively(file);
+}
+
+bool BmpFormatCodec::hasWeakSignature() { return false; }
+
+bool BmpFormatCodec::referencesOtherFiles() { return false; }
+
+bool BmpFormatCodec::getReservedFlag() { return false; }
+
+bool BmpFormatCodec::supportsFeature(int feature) {
+  return feature == 0 || feature == CodecFeatureDataStreams;
+}
+
+bool BmpFormatCodec::supportsProperty(int kind, const Oxel::StringBuffer*) {
+  return kind == PropertyKindDensity || kind == PropertyKindCorrelation;
+}
+
+int BmpFormatCodec::getExtensionCount() { return 3; }
+
+bool BmpFormatCodec::getExtension(int index, Oxel::StringBuffer& out) {
+  const int id = index == 1 ? kSecondExtensionString
+                            : index == 2 ? kThirdExtensionString : kExtensionString;
+  return loadCodecString(id, out);
+}
+
+bool BmpFormatCodec::getName(Oxel::StringBuffer& out) { return loadCodecString(kNameString, out); }
+
+bool BmpFormatCodec::getDescription(Oxel::StringBuffer& out) {
+  return loadCodecString(kDescriptionString, out);
+}
+
+void BmpFormatCodec::getCreditText(Oxel::StringBuffer& out) { out = Oxel::AsciiStringBuffer(""); }
+
+IdentifyResult BmpFormatCodec::identify(const Oxel::FileSpecifier& file, RelatedFileResolver*) {
+  if (file.getKind() != FileSpecifierPath || nameUnits(file) <= 1)
+    return IdentifyResultNotThisFormat;
+  std::unique_ptr<FormatStreamIo> stream;
+  try {
+    stream = std::make_unique<FormatStreamIo>(file);
+  } catch (Oxel::OXELException* e) {
+    Oxel::CaughtException owned(e);
+    return IdentifyResultNotThisFormat;
+  }
+  if (!stream->open(Oxel::DataStreamModeRead)) return IdentifyResultNotThisFormat;
+  BmpHeader header;
+  switch (header.read(*stream)) {
+    case BmpHeader::ReadStatus::Read:
+      break;
+    case BmpHeader::ReadStatus::Incomplete:
+      return IdentifyResultDamaged;
+    default:
+      return IdentifyResultNotThisFormat;
+  }
+  const int fileSize = stream->seek(0, Oxel::DataStreamSeekEnd);
+  // Larger than a stream position can say.
+  if (fileSize < 0) return IdentifyResultUnsupportedVariant;
+  return header.judge(fileSize);
+}
+
+bool BmpFormatCodec::canWrite(const Oxel::DataModel&, int, int) { return false; }
+
+Oxel::ReadImageFileInterface* BmpFormatCodec::openReadFile(const Oxel::FileSpecifier& file,
+                                                           RelatedFileResolver* resolver) {
+  std::unique_ptr<CorrelationPropertySetIterator> correlations(
+      Oxel::makeReadCorrelations(this, file, resolver));
+  auto* readFile = new BmpReadFile(this, file, correlations.get());
+  correlations.release();
+  return readFile;
+}
+
+Oxel::ReadImageFileInterface* BmpFormatCodec::openReadFileNoResolver(
+    const Oxel::FileSpecifier& file) {
+  return openReadFile(file, nullptr);
+}
+
+Oxel::WriteImageFileInterface* BmpFormatCodec::createWriteFile() { return nullptr; }
+
+Oxel::ReadImageFileInterface* BmpFormatCodec::reopenReadFile(Oxel::ReadImageFileInterface& other) {
+  const Oxel::FileSpecifier* source = other.getFileSpecifier();
+  if (!source) return nullptr;
+  const Oxel::FileSpecifier copy(*source);
+  if (copy.getKind() == FileSpecifierNone) return nullptr;
+  return openReadFileNoResolver(copy);
+}
+
+Oxel::ReadImageFileInterface* BmpFormatCodec::openReadFile(Oxel::DataStreamInterface* stream) {
+  if (!stream) return nullptr;
+  return new BmpReadFile(this, stream);
+}
+
+Oxel::WriteImageFileInterface* BmpFormatCodec::createWriteFile(Oxel::DataStreamInterface*) {
+  return nullptr;
+}

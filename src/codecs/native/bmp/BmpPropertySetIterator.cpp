@@ -1,0 +1,4 @@
+#include "codecs/native/bmp/BmpPropertySetIterator.h"
+
+BmpPropertySetIterator::BmpPropertySetIterator() = default;
+BmpPropertySetIterator::~BmpPropertySetIterator() = default;
