@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/native/bmp/BmpFormatCodec.h"
@@ -154,9 +155,9 @@ std::string tempPath() {
 
 // The input's file, removed again when the run ends.
 struct InputFile {
-  explicit InputFile(const std::string& p) : path(p) {}
+  explicit InputFile(std::string p) : path(std::move(p)) {}
   ~InputFile() { ::unlink(path.c_str()); }
-  const std::string& path;
+  const std::string path;
 };
 
 }  // namespace
