@@ -14,7 +14,8 @@ where mode, bit order and options are those of the fax decoder, rows is the
 strip's row count, first_row its first row in the reference and inverted 1
 when the coded bits are the complement of the reference (Pillow's MinIsBlack
 files). Each coded TIFF is checked first: `tiffcp -c none` must give back the
-stored bits.
+stored bits (except for Compression 32771, which libtiff's decoder misreads;
+see below).
 
 Needs libtiff-tools and python3-pil; run with Debian's /usr/bin/python3.
 """
@@ -210,12 +211,13 @@ def main():
                 same = plain is not None and all(
                     (p ^ q) & mask[i % len(mask)] == 0 for i, (p, q) in enumerate(zip(plain, expected)))
                 if not same:
-                    # libtiff aligns 16-bit rows (Compression 32771) on its
-                    # buffer's address rather than the strip position, so it
-                    # may misread such strips; any other failure is fatal.
+                    # libtiff's decoder aligns 16-bit rows (Compression 32771)
+                    # on the bits left in its reserve and its buffer address,
+                    # not on the strip position its encoder aligns to, so it
+                    # misreads many such strips, its own among them. They are
+                    # kept: the source is what Pillow was given.
                     assert tags[259][0] == 32771, path
-                    print("skipped, libtiff does not decode it back:", os.path.basename(path))
-                    continue
+                    print("libtiff does not decode it back (kept):", os.path.basename(path))
                 mode, bit_order, options = decoder_setup(tags)
                 per_strip = tags.get(278, [height])[0]
                 base = os.path.splitext(os.path.basename(path))[0]
