@@ -4,6 +4,7 @@
 
 #include "codecs/common/FileCreationProbe.h"
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/ReopenReadFile.h"
 #include "codecs/native/bmp/BmpFormatCodecApiVersion.h"
 #include "codecs/native/bmp/BmpHeader.h"
 #include "codecs/native/bmp/BmpReadFile.h"
@@ -129,11 +130,7 @@ Oxel::ReadImageFileInterface* BmpFormatCodec::openReadFileNoResolver(
 Oxel::WriteImageFileInterface* BmpFormatCodec::createWriteFile() { return nullptr; }
 
 Oxel::ReadImageFileInterface* BmpFormatCodec::reopenReadFile(Oxel::ReadImageFileInterface& other) {
-  const Oxel::FileSpecifier* source = other.getFileSpecifier();
-  if (!source) return nullptr;
-  const Oxel::FileSpecifier copy(*source);
-  if (copy.getKind() == FileSpecifierNone) return nullptr;
-  return openReadFileNoResolver(copy);
+  return reopenReadFileByName(*this, other);
 }
 
 Oxel::ReadImageFileInterface* BmpFormatCodec::openReadFile(Oxel::DataStreamInterface* stream) {
