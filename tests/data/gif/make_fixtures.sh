@@ -33,7 +33,7 @@ ref() {  # ref NAME: the colours (and alpha) giftopnm decodes
 # noisy 256-colour image large enough to fill the code table.
 $im -size 13x7 gradient:red-blue -colors 16 +dither im_pal16_w13.gif
 ref im_pal16_w13
-$im -size 13x10 plasma:fractal -seed 7 -colors 30 -interlace GIF im_interlace_w13.gif
+$im -seed 7 -size 13x10 plasma:fractal -colors 30 -interlace GIF im_interlace_w13.gif
 ref im_interlace_w13
 $im -size 13x7 gradient:white-green -colors 8 +dither -transparent white im_transparent_w13.gif
 ref im_transparent_w13 alpha
