@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codecs/native/gif/FlicFormatCodec.h"
+#include "codecs/native/flic/FlicFormatCodec.h"
 #include "native_fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
