@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "codecs/common/CodecVersion.h"
 #include "codecs/common/FileCreationProbe.h"
 #include "codecs/common/FormatStreamIo.h"
 #include "codecs/common/ReopenReadFile.h"
@@ -10,7 +11,6 @@
 #include "codecs/native/bmp/BmpReadFile.h"
 #include "codecs/native/bmp/BmpWriteFile.h"
 #include "oxel/CodecStrings.h"
-#include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
 #include "oxel/DataModel.h"
@@ -40,11 +40,7 @@ BmpFormatCodec::BmpFormatCodec() = default;
 BmpFormatCodec::~BmpFormatCodec() = default;
 
 int BmpFormatCodec::getVersion(int& major, int& minor, int& build) {
-  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
-  major = version.major;
-  minor = version.minor;
-  build = version.build;
-  return build;
+  return codecVersionFromRecord(kVersionRecord, major, minor, build);
 }
 
 void BmpFormatCodec::getApiVersion(int& major, int& minor) {

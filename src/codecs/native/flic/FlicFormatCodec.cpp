@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "codecs/common/BufferedFileReader.h"
+#include "codecs/common/CodecVersion.h"
 #include "codecs/common/ReopenReadFile.h"
 #include "codecs/native/flic/FlicFormatCodecApiVersion.h"
 #include "codecs/native/flic/FlicReadFile.h"
 #include "oxel/CodecStrings.h"
-#include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
 #include "oxel/FileSpecifier.h"
@@ -27,11 +27,7 @@ FlicFormatCodec::FlicFormatCodec() = default;
 FlicFormatCodec::~FlicFormatCodec() = default;
 
 int FlicFormatCodec::getVersion(int& major, int& minor, int& build) {
-  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
-  major = version.major;
-  minor = version.minor;
-  build = version.build;
-  return build;
+  return codecVersionFromRecord(kVersionRecord, major, minor, build);
 }
 
 void FlicFormatCodec::getApiVersion(int& major, int& minor) {

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "codecs/common/BufferedFileReader.h"
+#include "codecs/common/CodecVersion.h"
 #include "codecs/common/ReopenReadFile.h"
 #include "codecs/native/gif/GifFormatCodecApiVersion.h"
 #include "codecs/native/gif/GifReadFile.h"
 #include "oxel/CodecStrings.h"
-#include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
 #include "oxel/FileSpecifier.h"
@@ -26,11 +26,7 @@ GifFormatCodec::GifFormatCodec() = default;
 GifFormatCodec::~GifFormatCodec() = default;
 
 int GifFormatCodec::getVersion(int& major, int& minor, int& build) {
-  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
-  major = version.major;
-  minor = version.minor;
-  build = version.build;
-  return build;
+  return codecVersionFromRecord(kVersionRecord, major, minor, build);
 }
 
 void GifFormatCodec::getApiVersion(int& major, int& minor) {

@@ -37,7 +37,7 @@ bool readAll(GifFormatCodec& codec, const std::string& path) {
     frame->getSize(height, width);
     EXPECT_GT(height, 0);
     EXPECT_GT(width, 0);
-    const auto rows = GifTest::indexRows(*frame);
+    const auto rows = BmpTest::deliveredRows(*frame);
     EXPECT_EQ(static_cast<int>(rows.size()), height);
     return true;
   } catch (Oxel::FormatCodecException* e) {
@@ -113,7 +113,7 @@ TEST(GifHostile, CodeSizesTheTablesCannotServeGiveRowsOf255) {
     std::unique_ptr<Oxel::ReadImageFileInterface> file(
         codec.openReadFileNoResolver(BmpTest::pathOf(path)));
     std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(file->openFrame(0));
-    EXPECT_EQ(GifTest::indexRows(*frame)[0], (std::vector<std::uint8_t>{255, 255, 255}));
+    EXPECT_EQ(BmpTest::deliveredRows(*frame)[0], (std::vector<std::uint8_t>{255, 255, 255}));
   }
 }
 

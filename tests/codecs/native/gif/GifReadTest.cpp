@@ -43,7 +43,7 @@ std::unique_ptr<Oxel::ReadImageFileFrameInterface> openFrame(GifFormatCodec& cod
 Rows decodeBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
   GifFormatCodec codec;
   auto frame = openFrame(codec, BmpTest::writeTemp(name, bytes));
-  return GifTest::indexRows(*frame);
+  return BmpTest::deliveredRows(*frame);
 }
 
 // ---- identification and fixed answers ------------------------------------------
@@ -144,7 +144,7 @@ TEST_P(GifFixture, MatchesTheToolsDecode) {
   std::uint8_t alpha[256];
   ASSERT_TRUE(transparency->getPaletteAlpha(alpha));
   const BmpTest::RgbImage wantAlpha = BmpTest::readPnm(alphaPath);
-  const Rows rows = GifTest::indexRows(*frame);
+  const Rows rows = BmpTest::deliveredRows(*frame);
   for (int y = 0; y < want.height; ++y)
     for (int x = 0; x < want.width; ++x)
       ASSERT_EQ(alpha[rows[y][x]] == 0, wantAlpha.at(y, x)[0] == 0) << x << ", " << y;
@@ -159,7 +159,7 @@ TEST(GifFixtures, ReadThroughADescriptorAsThroughTheFrame) {
     SCOPED_TRACE(stem);
     const std::string path = fixture(std::string(stem) + ".gif");
     auto frame = openFrame(codec, path);
-    const Rows want = GifTest::indexRows(*frame);
+    const Rows want = BmpTest::deliveredRows(*frame);
     Oxel::FileReadDescriptor descriptor(BmpTest::pathOf(path), &codec);
     const auto* model = dynamic_cast<const Oxel::RgbPaletteModel*>(descriptor.getDataModel());
     ASSERT_NE(model, nullptr);
@@ -196,15 +196,15 @@ TEST(GifFixtures, WithoutAnyTableThePaletteIsAGrayRamp) {
   frame->getPalette(16, palette);
   for (int i = 0; i < 48; ++i) EXPECT_EQ(palette[i], 17 * (i / 3)) << i;
   auto source = openFrame(codec, fixture("im_pal16_w13.gif"));
-  EXPECT_EQ(GifTest::indexRows(*frame), GifTest::indexRows(*source));
+  EXPECT_EQ(BmpTest::deliveredRows(*frame), BmpTest::deliveredRows(*source));
 }
 
 TEST(GifFixtures, DataCutShortEndsInIndex255) {
   GifFormatCodec codec;
   auto whole = openFrame(codec, fixture("im_noise_w97.gif"));
   auto cut = openFrame(codec, fixture("own_cut_w97.gif"));
-  const Rows want = GifTest::indexRows(*whole);
-  const Rows got = GifTest::indexRows(*cut);
+  const Rows want = BmpTest::deliveredRows(*whole);
+  const Rows got = BmpTest::deliveredRows(*cut);
   ASSERT_EQ(got.size(), want.size());
   std::size_t same = 0;
   bool cutSeen = false;
@@ -226,8 +226,8 @@ TEST(GifFixtures, AnEarlyEndCodeLeavesTheRestOfTheRowAndLaterRowsAlone) {
   GifFormatCodec codec;
   auto whole = openFrame(codec, fixture("im_noise_w97.gif"));
   auto ended = openFrame(codec, fixture("own_endcode_w97.gif"));
-  const Rows want = GifTest::indexRows(*whole);
-  const Rows got = GifTest::indexRows(*ended);
+  const Rows want = BmpTest::deliveredRows(*whole);
+  const Rows got = BmpTest::deliveredRows(*ended);
   // The end code follows pixel 1000: row 10, column 30.
   for (int y = 0; y < 10; ++y) EXPECT_EQ(got[y], want[y]) << y;
   for (int x = 0; x < 97; ++x)
@@ -358,7 +358,7 @@ TEST(GifStructure, TheLastMarkingGraphicControlGivesTheTransparentIndex) {
     for (const auto& e : c.extensions) b.beforeImage.insert(b.beforeImage.end(), e.begin(), e.end());
     b.codes = {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {5, 3}};
     auto frame = openFrame(codec, BmpTest::writeTemp(std::string(c.name) + ".gif", b.build()));
-    EXPECT_EQ(GifTest::indexRows(*frame)[0], (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(BmpTest::deliveredRows(*frame)[0], (std::vector<std::uint8_t>{1, 2, 3}));
     std::unique_ptr<Oxel::FormatCodecPropertyInterface> property(
         frame->getProperty(PropertyKindTransparency));
     std::unique_ptr<Oxel::FormatCodecPropertySetIterator> all(frame->getProperties());
@@ -452,7 +452,7 @@ TEST(GifStructure, ReadFileAndFrameAnswers) {
   std::unique_ptr<Oxel::ReadImageFileInterface> again(codec.reopenReadFile(*file));
   ASSERT_NE(again, nullptr);
   std::unique_ptr<Oxel::ReadImageFileFrameInterface> second(again->openFrame(0));
-  EXPECT_EQ(GifTest::indexRows(*second), GifTest::indexRows(*frame));
+  EXPECT_EQ(BmpTest::deliveredRows(*second), BmpTest::deliveredRows(*frame));
   // A name that matches no codec text names no property.
   EXPECT_EQ(frame->getPropertyByName(Oxel::AsciiStringBuffer("transparency")), nullptr);
 }
@@ -460,7 +460,7 @@ TEST(GifStructure, ReadFileAndFrameAnswers) {
 TEST(GifStructure, AnIteratorRestartsAndOutlivesItsFrame) {
   GifFormatCodec codec;
   auto frame = openFrame(codec, fixture("pil_interlace_w21.gif"));
-  const Rows want = GifTest::indexRows(*frame);
+  const Rows want = BmpTest::deliveredRows(*frame);
   std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
   frame.reset();
   Oxel::DataBuffer row(rows->getRowBytes());

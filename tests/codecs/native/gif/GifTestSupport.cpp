@@ -1,32 +1,11 @@
 #include "codecs/native/gif/GifTestSupport.h"
 
 #include <filesystem>
-#include <memory>
-#include <stdexcept>
-
-#include "oxel/DataBuffer.h"
-#include "oxel/RowIteratorInterface.h"
 
 namespace GifTest {
 
 std::string fixtureDir() {
   return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "gif").string();
-}
-
-std::vector<std::vector<std::uint8_t>> indexRows(Oxel::ReadImageFileFrameInterface& frame) {
-  std::unique_ptr<Oxel::RowIteratorInterface> rows(frame.createRowIterator());
-  if (!rows) throw std::runtime_error("no row iterator");
-  const int n = rows->getNumRows();
-  Oxel::DataBuffer buffer(rows->getRowBytes());
-  std::vector<std::vector<std::uint8_t>> out;
-  rows->start();
-  for (int r = 0; r < n; ++r) {
-    rows->readRow(buffer);
-    out.emplace_back(buffer.getData(), buffer.getData() + buffer.getSize());
-    if (r + 1 < n) rows->nextRow();
-  }
-  rows->finish();
-  return out;
 }
 
 namespace {

@@ -1,21 +1,17 @@
 #pragma once
 
-// Shared pieces of the GIF reader tests: the fixture folder, the delivered
-// palette indexes of a frame, and a builder of small GIF files from LZW codes.
+// Shared pieces of the GIF reader tests: the fixture folder and a builder of
+// small GIF files from LZW codes.
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "oxel/ReadImageFileFrameInterface.h"
 
 namespace GifTest {
 
 std::string fixtureDir();
-
-// The delivered rows of the frame, one index per pixel.
-std::vector<std::vector<std::uint8_t>> indexRows(Oxel::ReadImageFileFrameInterface& frame);
 
 // A GIF file made field by field. Codes are packed least significant bit
 // first with the bit count given beside each.
