@@ -25,6 +25,9 @@ class RowListProvider : public Oxel::RowProviderInterface {
   RowListProvider(const Oxel::DataModel& model, int width, std::vector<Row> rows,
                   int* readCounter = nullptr)
       : model_(model.clone()), width_(width), rows_(std::move(rows)), reads_(readCounter) {}
+  ~RowListProvider() override {
+    if (deletions) ++*deletions;
+  }
 
   // Runs (start, length) of each row, in row order.
   void setRuns(std::vector<Runs> runs) { runs_ = std::move(runs); }
@@ -61,6 +64,9 @@ class RowListProvider : public Oxel::RowProviderInterface {
     return rowBytesForDataType(width_, model_->getDataType());
   }
   bool isValid() const override { return true; }
+
+  // Counts the provider's deletion when set.
+  int* deletions = nullptr;
 
  private:
   const Runs& currentRuns() const {
