@@ -39,7 +39,8 @@ class RowListProvider : public Oxel::RowProviderInterface {
     if (out.getSize() < bytes) out.resize(bytes);
     std::memset(out.getData(), 0, static_cast<std::size_t>(bytes));
     const Row& row = rows_[static_cast<std::size_t>(next_)];
-    std::memcpy(out.getData(), row.data(), std::min<std::size_t>(row.size(), bytes));
+    if (!row.empty())
+      std::memcpy(out.getData(), row.data(), std::min<std::size_t>(row.size(), bytes));
     current_ = next_++;
     run_ = 0;
   }
