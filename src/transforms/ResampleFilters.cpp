@@ -185,6 +185,19 @@ bool isFloat32(const DataModel* model) {
          model->getDataType() == DataType32Bit && model->getSampleFormat() == SampleFormatFloat;
 }
 
+// Adds input to the filter, as wanted (in its own model when wanted is null);
+// a refused input is deleted. Answers the connected model or null.
+const DataModel* connectInput(ImageFilter& filter, RowProviderInterface* input,
+                              const DataModel* wanted) {
+  if (!input) return nullptr;
+  RowProviderInterface* added = input;
+  if (!(wanted ? filter.addInputAs(added, *wanted) : filter.addInput(added))) {
+    delete added;
+    return nullptr;
+  }
+  return added->getDataModel();
+}
+
 // Gray levels: a gray model, or plain 8-bit data.
 const DataModel* connectGray(ImageFilter& filter, RowProviderInterface* input) {
   if (!input) return nullptr;
@@ -233,13 +246,7 @@ XResamplerFilter::~XResamplerFilter() = default;
 
 const DataModel* XResamplerFilter::connect(RowProviderInterface* input,
                                            const DataModel* wanted) {
-  if (!input) return nullptr;
-  RowProviderInterface* added = input;
-  if (!(wanted ? addInputAs(added, *wanted) : addInput(added))) {
-    delete added;
-    return nullptr;
-  }
-  return added->getDataModel();
+  return connectInput(*this, input, wanted);
 }
 
 bool XResamplerFilter::setup(int outputWidth, int kernel, double epsilon,
@@ -420,13 +427,7 @@ YResamplerFilter::~YResamplerFilter() = default;
 
 const DataModel* YResamplerFilter::connect(RowProviderInterface* input,
                                            const DataModel* wanted) {
-  if (!input) return nullptr;
-  RowProviderInterface* added = input;
-  if (!(wanted ? addInputAs(added, *wanted) : addInput(added))) {
-    delete added;
-    return nullptr;
-  }
-  return added->getDataModel();
+  return connectInput(*this, input, wanted);
 }
 
 DataBuffer& YResamplerFilter::ringRow(int position) const {
