@@ -39,7 +39,10 @@ Ig4Layout Ig4Layout::read(Platform::BinaryFile& file) {
       const int count = file.readAt(e.offset, table, sizeof table) == sizeof table
                             ? LittleEndian::loadI16(table)
                             : 0;
-      if (count < 1) break;  // a table that cannot be read ends the walk
+      if (count < 1) {  // a table that cannot be read ends the walk
+        l.walkStopped = true;
+        break;
+      }
       l.haveStripTable = true;
       l.stripCount = count;
       l.rowsPerStrip = LittleEndian::loadI16(table + 2);

@@ -29,6 +29,8 @@ struct Ig4Layout {
   bool haveHeader = false;
   RasterHeaderRecord header;
   bool haveStripTable = false;
+  // The walk over the entries ended early at a strip table that could not be read.
+  bool walkStopped = false;
   int stripCount = 0;
   int rowsPerStrip = 0;
   std::vector<std::uint32_t> stripOffsets;

@@ -92,7 +92,7 @@ Ig4ReadFileFrame::Ig4ReadFileFrame(const Oxel::FileSpecifier& image,
     : image_(image), correlations_(correlations) {
   if (!file_.openForReading(FormatStreamIo::pathOf(image_))) return;
   layout_ = Ig4Layout::read(file_);
-  if (correlations_ && layout_.haveStripTable)
+  if (correlations_ && !layout_.walkStopped)
     Oxel::readExternalCorrelations(*correlations_, layout_.height, layout_.width, {});
 }
 
@@ -154,12 +154,12 @@ Ig4RowIteratorUC_1_1::Ig4RowIteratorUC_1_1(const Oxel::FileSpecifier& image,
       stripSizes_(layout.stripSizes),
       stripOffsets_(layout.stripOffsets) {
   file_.openForReading(FormatStreamIo::pathOf(image));
+  // Strip sizes lie within the file (the layout checked the offsets).
   const std::int64_t largest =
       stripSizes_.empty() ? 0 : *std::max_element(stripSizes_.begin(), stripSizes_.end());
-  const std::int64_t stripRows = std::min(rowsPerStrip_, height_);
   try {
     stripBuffer_.resize(static_cast<std::size_t>(largest));
-    decoded_.resize(static_cast<std::size_t>(stripRows * rowBytes_));
+    decoded_.resize(static_cast<std::size_t>(rowBytes_));
   } catch (const std::bad_alloc&) {
     Oxel::raise<Oxel::FormatCodecException>("Out of memory", 8);
   }
@@ -171,15 +171,15 @@ Ig4RowIteratorUC_1_1::~Ig4RowIteratorUC_1_1() = default;
 
 int Ig4RowIteratorUC_1_1::getRowBytes() { return rowBytes_; }
 
-void Ig4RowIteratorUC_1_1::decodeStrip(int strip) {
-  decodedStrip_ = -1;
+void Ig4RowIteratorUC_1_1::startStrip(int strip) {
+  decodedRow_ = -1;
   const std::size_t size = static_cast<std::size_t>(stripSizes_[strip]);
   const std::size_t got = file_.readAt(stripOffsets_[strip], stripBuffer_.data(), size);
-  // The last strip may hold fewer rows than the others.
-  const int rows = std::min(rowsPerStrip_, height_ - strip * rowsPerStrip_);
-  decoder_->decodeBlock(stripBuffer_.data(), static_cast<int>(got), decoded_.data(),
-                        rows * rowBytes_);
-  decodedStrip_ = strip;
+  // Each strip starts against a white reference row.
+  stripStream_ = std::make_unique<DecodeBlockStream>(stripBuffer_.data(), static_cast<int>(got));
+  stripStream_->open(Oxel::DataStreamModeRead);
+  decoder_->start(stripStream_.get());
+  decodedRow_ = strip * rowsPerStrip_ - 1;
 }
 
 void Ig4RowIteratorUC_1_1::readRow(Oxel::DataBuffer& row) {
@@ -191,8 +191,21 @@ void Ig4RowIteratorUC_1_1::readRow(Oxel::DataBuffer& row) {
     return;
   }
   const int strip = row_ / rowsPerStrip_;
-  if (strip != decodedStrip_) decodeStrip(strip);
-  std::memcpy(out, decoded_.data() + static_cast<std::size_t>(row_ % rowsPerStrip_) * rowBytes_, n);
+  if (row_ != decodedRow_) {
+    if (decodedRow_ < 0 || decodedRow_ > row_ || decodedRow_ / rowsPerStrip_ != strip ||
+        decodedRow_ < strip * rowsPerStrip_)
+      startStrip(strip);
+    try {
+      while (decodedRow_ < row_) {
+        decoder_->decodeRow(decoded_.data(), rowBytes_);
+        ++decodedRow_;
+      }
+    } catch (...) {
+      decodedRow_ = -1;  // the strip starts again at the next request
+      throw;
+    }
+  }
+  std::memcpy(out, decoded_.data(), n);
 }
 
 bool Ig4RowIteratorUC_1_1::nextRow() {

@@ -14,6 +14,7 @@
 
 class CorrelationPropertySetIterator;
 class CCITTDecoder;
+class DecodeBlockStream;
 
 // An IG4 file opened for reading: one frame.
 class Ig4ReadFile : public Oxel::ReadImageFileInterface, public Oxel::HeapOperators {
@@ -75,8 +76,10 @@ class Ig4ReadFileFrame : public Oxel::ReadImageFileFrameInterface, public Oxel::
   Ig4Layout layout_;
 };
 
-// Rows of an IG4 frame: each strip is read whole and decoded (T.6, first
-// pixel in the least significant bit) when its first row is asked for.
+// Rows of an IG4 frame: each strip is read whole when one of its rows is
+// first asked for, and decoded (T.6, first pixel in the least significant
+// bit) a row at a time, so that memory stays at one strip's bytes and one row
+// whatever rows per strip a file claims.
 class Ig4RowIteratorUC_1_1 : public Oxel::RowIteratorInterface, public Oxel::HeapOperators {
  public:
   // The layout's strips must be usable. Throws the library's exception when
@@ -97,7 +100,7 @@ class Ig4RowIteratorUC_1_1 : public Oxel::RowIteratorInterface, public Oxel::Hea
   void finish() override;
 
  private:
-  void decodeStrip(int strip);
+  void startStrip(int strip);
 
   Platform::BinaryFile file_;
   int height_;
@@ -107,8 +110,9 @@ class Ig4RowIteratorUC_1_1 : public Oxel::RowIteratorInterface, public Oxel::Hea
   std::vector<std::int64_t> stripSizes_;
   std::vector<std::uint32_t> stripOffsets_;
   int row_ = 0;
-  int decodedStrip_ = -1;
+  int decodedRow_ = -1;  // the row in decoded_
   std::vector<std::uint8_t> stripBuffer_;
+  std::unique_ptr<DecodeBlockStream> stripStream_;
   std::vector<std::uint8_t> decoded_;
   std::unique_ptr<CCITTDecoder> decoder_;
 };
