@@ -118,12 +118,11 @@ Ig4ArcEdit::Ig4ArcEdit(const RasterEditRecord& r)
 Ig4ArcEdit* Ig4ArcEdit::clone() const { return new Ig4ArcEdit(*this); }
 
 Ig4RasterEdit* makeIg4RasterEdit(const RasterEditRecord& record) {
-  if (!record.isUsed()) return nullptr;
+  if (!record.isReported()) return nullptr;
   switch (record.shape) {
     case 0:
       return new Ig4RectangleEdit(record);
     case 1:
-      if (record.vertexCount < 1 || record.vertexCount > 10) return nullptr;
       return new Ig4PolygonEdit(record);
     case 2:
       return new Ig4CircleEdit(record);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/native/RasterTestFiles.h"
 #include "codecs/native/bmp/BmpTestSupport.h"
 #include "codecs/native/ig4/Ig4FormatCodec.h"
 #include "codecs/native/ig4/Ig4Layout.h"
@@ -41,34 +42,10 @@ std::string dataDir() {
   return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "ig4").string();
 }
 
-Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-struct Pbm {
-  int width = 0, height = 0;
-  std::vector<Bytes> rows;
-};
-
-Pbm readPbm(const std::string& path) {
-  const Bytes bytes = readFile(path);
-  Pbm p;
-  std::istringstream in(std::string(bytes.begin(), bytes.begin() + 32));
-  std::string magic;
-  in >> magic >> p.width >> p.height;
-  const int stride = (p.width + 7) / 8;
-  const std::size_t start = bytes.size() - static_cast<std::size_t>(stride) * p.height;
-  for (int y = 0; y < p.height; ++y)
-    p.rows.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(start + y * stride),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(start + (y + 1) * stride));
-  return p;
-}
+using RasterTest::Pbm;
+using RasterTest::readFile;
+using RasterTest::readPbm;
+using RasterTest::writeFile;
 
 std::map<std::string, std::vector<double>> readValues(const std::string& path) {
   std::map<std::string, std::vector<double>> values;
