@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -222,6 +223,205 @@ TEST_F(JobManagerTest, NothingAllocatableAtAllIsBadAlloc) {
   EXPECT_THROW(job.acquireGrant(), std::bad_alloc);
   for (void*& p : filler) heap->free(&p);
   EXPECT_EQ(job.acquireGrant()->units, 2);
+}
+
+// ---- read-ahead and write-behind over the page volume ------------------------------
+
+constexpr int kPageBytes = 4096;
+constexpr int kAcross = 3;
+
+Bytes bandBytes(int band, int generation) {
+  Bytes b(static_cast<std::size_t>(kAcross) * kPageBytes);
+  for (std::size_t i = 0; i < b.size(); ++i)
+    b[i] = static_cast<unsigned char>(i * 7 + static_cast<std::size_t>(band) * 31 +
+                                      static_cast<std::size_t>(generation) * 101);
+  return b;
+}
+
+std::vector<PageHandle> bandPages(int band) {
+  std::vector<PageHandle> pages;
+  for (int c = 0; c < kAcross; ++c)
+    pages.push_back(TemporaryPagingAndJobManager::makePageHandle(band, c));
+  return pages;
+}
+
+struct Walk {
+  int bands;
+  bool backward;
+  int budgetBlocks;  // 64: room for spare buffers; 1: only the grant fits
+};
+
+class BandWalkTest : public JobManagerTest, public ::testing::WithParamInterface<Walk> {
+ protected:
+  void SetUp() override {
+    int index = -1;
+    ASSERT_TRUE(manager.addPagingFile(widePath(dir.file("jobs")), 8 << 20, index));
+    manager.createTileHeap(GetParam().budgetBlocks * kBlockKiB);
+    set = manager.createPageSet(GetParam().bands, kAcross, kPageBytes);
+    for (int b = 0; b < GetParam().bands; ++b)
+      for (const PageHandle& p : bandPages(b)) manager.acquirePage(set, b, pageColumn(p));
+  }
+  void TearDown() override {
+    for (int b = 0; b < GetParam().bands; ++b)
+      for (const PageHandle& p : bandPages(b)) manager.releasePage(set, p);
+    JobManagerTest::TearDown();
+  }
+  static int pageColumn(const PageHandle& p) { return TemporaryPagingAndJobManager::pageColumn(p); }
+
+  std::vector<int> order() const {
+    std::vector<int> bands;
+    for (int b = 0; b < GetParam().bands; ++b) bands.push_back(b);
+    if (GetParam().backward) std::reverse(bands.begin(), bands.end());
+    return bands;
+  }
+
+  // One job over every band, in its order: optionally reads the band into its
+  // buffer (checking it holds `readGeneration`), optionally fills the buffer
+  // with `writeGeneration` and writes it. Answers the reads served from a
+  // read-ahead (the grant's buffer changed during readPages) and the writes
+  // left behind (changed during writePages).
+  struct Counts {
+    int served = 0, behind = 0;
+  };
+  Counts walk(int readGeneration, int writeGeneration) {
+    Counts n;
+    FakeJob job(manager, GetParam().bands, kAcross, kPageBytes, GetParam().backward);
+    for (int band : order()) {
+      SCOPED_TRACE(band);
+      Oxel::JobGrant* g = job.acquireGrant();
+      EXPECT_EQ(g->units, kAcross);
+      const std::vector<PageHandle> pages = bandPages(band);
+      if (readGeneration >= 0) {
+        void* before = g->buffer;
+        manager.readPages(set, kAcross, pages.data(), g->buffer);
+        if (g->buffer != before) ++n.served;
+        const auto* data = static_cast<const unsigned char*>(g->buffer);
+        EXPECT_EQ(Bytes(data, data + kAcross * kPageBytes), bandBytes(band, readGeneration));
+      }
+      if (writeGeneration >= 0) {
+        const Bytes fill = bandBytes(band, writeGeneration);
+        std::memcpy(g->buffer, fill.data(), fill.size());
+        void* before = g->buffer;
+        manager.writePages(set, pages.data(), kAcross, g->buffer);
+        if (g->buffer != before) ++n.behind;
+      }
+      job.releaseGrant(g);
+    }
+    return n;
+  }
+
+  // Every band read back through a buffer of no job.
+  void expectStored(int generation) {
+    for (int band = 0; band < GetParam().bands; ++band) {
+      Bytes back(static_cast<std::size_t>(kAcross) * kPageBytes);
+      const std::vector<PageHandle> pages = bandPages(band);
+      manager.readPages(set, kAcross, pages.data(), back.data());
+      EXPECT_EQ(back, bandBytes(band, generation)) << "band " << band;
+    }
+  }
+
+  int reads() {
+    int n = 0;
+    for (const auto& r : runTime.takeRequests()) n += r.write ? 0 : 1;
+    return n;
+  }
+
+  ScratchDirectory dir;
+  PageSetHandle set = -1;
+};
+
+TEST_P(BandWalkTest, BandsRoundTripWithReadAheadAndWriteBehind) {
+  const Walk w = GetParam();
+  const bool roomForSpare = w.budgetBlocks > 1;
+  // A decomposer writes every band; each is left behind when a spare fits.
+  EXPECT_EQ(walk(-1, 1).behind, roomForSpare ? w.bands : 0);
+  expectBalanced();
+  expectStored(1);
+  runTime.takeRequests();
+
+  // A composer reads them: beyond two bands, every band after the first
+  // comes from a read-ahead, and each band is read from the file once.
+  const int served = walk(1, -1).served;
+  EXPECT_EQ(served, w.bands > 2 && roomForSpare ? w.bands - 1 : 0);
+  EXPECT_EQ(reads(), w.bands);
+  expectBalanced();
+
+  EXPECT_EQ(walk(1, 2).behind, roomForSpare ? w.bands : 0);  // read, change, write
+  expectBalanced();
+  expectStored(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, BandWalkTest,
+                         ::testing::Values(Walk{1, false, 64}, Walk{2, false, 64},
+                                           Walk{3, false, 64}, Walk{10, false, 64},
+                                           Walk{1, true, 64}, Walk{2, true, 64},
+                                           Walk{3, true, 64}, Walk{10, true, 64},
+                                           Walk{10, false, 1}, Walk{10, true, 1}));
+
+ssize_t fullDisk(int, const void*, std::size_t, off_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+TEST_F(JobManagerTest, FailedWriteBehindThrowsAndTheJobKeepsItsBlock) {
+  ScratchDirectory dir;
+  int index = -1;
+  ASSERT_TRUE(manager.addPagingFile(widePath(dir.file("wb")), 1 << 20, index));
+  manager.createTileHeap(64 * kBlockKiB);
+  const PageSetHandle set = manager.createPageSet(1, kAcross, kPageBytes);
+  const std::vector<PageHandle> pages = bandPages(0);
+  for (int c = 0; c < kAcross; ++c) manager.acquirePage(set, 0, c);
+  {
+    FakeJob job(manager, 1, kAcross, kPageBytes);
+    Oxel::JobGrant* g = job.acquireGrant();
+    void* block = g->buffer;
+    const Bytes fill = bandBytes(0, 5);
+    std::memcpy(block, fill.data(), fill.size());
+    Platform::setTransferFunctions(nullptr, fullDisk);
+    try {
+      manager.writePages(set, pages.data(), kAcross, block);
+      ADD_FAILURE() << "no error";
+    } catch (Oxel::FileIOException* e) {
+      Oxel::CaughtException owned(e);
+      EXPECT_EQ(e->getCode(), Oxel::PageVolumeWriteFailed);
+    }
+    Platform::setTransferFunctions(nullptr, nullptr);
+    EXPECT_EQ(g->buffer, block);
+    EXPECT_EQ(Bytes(static_cast<unsigned char*>(block),
+                    static_cast<unsigned char*>(block) + fill.size()),
+              fill);
+    manager.writePages(set, pages.data(), kAcross, g->buffer);
+  }
+  Bytes back(static_cast<std::size_t>(kAcross) * kPageBytes);
+  manager.readPages(set, kAcross, pages.data(), back.data());
+  EXPECT_EQ(back, bandBytes(0, 5));
+  for (const PageHandle& p : pages) manager.releasePage(set, p);
+}
+
+// Twelve jobs on four threads under a budget of eight blocks, each asking for
+// four blocks again and again: every one finishes.
+TEST_F(JobManagerTest, ManyJobsOnSeveralThreadsUnderASmallBudgetFinish) {
+  manager.createTileHeap(8 * kBlockKiB);
+  manager.setGrantWaitLimit(50);
+  std::atomic<int> grants{0};
+  underWatchdog([&] {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        std::vector<std::unique_ptr<FakeJob>> jobs;
+        for (int j = 0; j < 3; ++j) jobs.push_back(std::make_unique<FakeJob>(manager, 4, 4));
+        for (int round = 0; round < 30; ++round)
+          for (auto& job : jobs) {
+            Oxel::JobGrant* g = job->acquireGrant();
+            std::memset(g->buffer, t, static_cast<std::size_t>(g->units) * kBlockBytes);
+            ++grants;
+            job->releaseGrant(g);
+          }
+        if (t % 2) jobs.clear();  // the others leave in their destructors
+      });
+    for (auto& th : threads) th.join();
+  });
+  EXPECT_EQ(grants.load(), 4 * 3 * 30);
 }
 
 }  // namespace
