@@ -919,6 +919,7 @@ void TemporaryPagingAndJobManager::acquireGrant(Job* job) {
       return;
     }
     record->units = record->current.units = 0;
+    record->writeBehindBuffer = nullptr;
   }
   for (;;) {
     // The minimum is forced for few jobs, and for a thread whose own jobs are

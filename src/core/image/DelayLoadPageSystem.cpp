@@ -76,21 +76,17 @@ DelayLoadPageSystem::DelayLoadPageSystem(PagingSystemInterface* volume)
     : volume_(volume), pageVolume_(dynamic_cast<TemporaryPagingAndJobManager*>(volume)) {}
 
 DelayLoadPageSystem::~DelayLoadPageSystem() {
-  std::lock_guard<std::mutex> held(setsLock_);
-  for (DelayLoadPageSet* set : sets_) {
-    if (set->storeInVolume)
-      for (int i = 0; i < set->pageCount; ++i)
-        if (set->entries[static_cast<std::size_t>(i)].held)
-          volume_->releasePage(set->volumeSet, set->entries[static_cast<std::size_t>(i)].volumePage);
-    delete set;
-  }
-  sets_.clear();
+  // The volume pages of sets still alive go back; the sets go with the registry.
+  sets_.forEach([&](DelayLoadPageSet& set) {
+    if (!set.storeInVolume) return;
+    for (int i = 0; i < set.pageCount; ++i) {
+      const DelayLoadPageEntry& e = set.entries[static_cast<std::size_t>(i)];
+      if (e.held) volume_->releasePage(set.volumeSet, e.volumePage);
+    }
+  });
 }
 
-int DelayLoadPageSystem::getSetCount() {
-  std::lock_guard<std::mutex> held(setsLock_);
-  return static_cast<int>(sets_.size());
-}
+int DelayLoadPageSystem::getSetCount() { return sets_.count(); }
 
 PageSetHandle DelayLoadPageSystem::createFilePageSet(const FileReadDescriptor& descriptor,
                                                      TileSizeCode tileSize,
@@ -122,38 +118,16 @@ PageSetHandle DelayLoadPageSystem::createFilePageSet(const FileReadDescriptor& d
   } else {
     set->volumeSet = getInvalidHandle();
   }
-  std::lock_guard<std::mutex> held(setsLock_);
-  sets_.insert(set.get());
-  return static_cast<PageSetHandle>(reinterpret_cast<std::intptr_t>(set.release()));
-}
-
-DelayLoadPageSet* DelayLoadPageSystem::lookUp(const PageSetHandle& set) {
-  auto* p = reinterpret_cast<DelayLoadPageSet*>(static_cast<std::intptr_t>(set));
-  std::lock_guard<std::mutex> held(setsLock_);
-  return sets_.count(p) ? p : nullptr;
-}
-
-DelayLoadPageSet& DelayLoadPageSystem::find(const PageSetHandle& set) {
-  DelayLoadPageSet* p = lookUp(set);
-  if (!p) failInvalidPage();
-  return *p;
-}
-
-void DelayLoadPageSystem::destroy(DelayLoadPageSet* set) {
-  {
-    std::lock_guard<std::mutex> held(setsLock_);
-    sets_.erase(set);
-  }
-  delete set;  // with the descriptor copy, which closes the file when it was the last
+  return sets_.adopt(std::move(set));
 }
 
 void DelayLoadPageSystem::getVolumePageSet(const PageSetHandle& set, PageSetHandle& out) {
-  DelayLoadPageSet* p = lookUp(set);
+  DelayLoadPageSet* p = sets_.lookUp(set);
   out = p ? p->volumeSet : getInvalidHandle();
 }
 
 bool DelayLoadPageSystem::isInPageVolume(const PageSetHandle& set) {
-  DelayLoadPageSet* p = lookUp(set);
+  DelayLoadPageSet* p = sets_.lookUp(set);
   return p && p->storeInVolume;
 }
 
@@ -186,7 +160,7 @@ void loadRun(DelayLoadPageSet& set, const PageHandle& first, int count, void* bu
 
 PageHandle DelayLoadPageSystem::acquirePage(const PageSetHandle& set, int tileRow,
                                             int tileColumn) {
-  DelayLoadPageSet* p = lookUp(set);
+  DelayLoadPageSet* p = sets_.lookUp(set);
   if (!p || tileRow < 0 || tileRow >= p->tilesDown || tileColumn < 0 ||
       tileColumn >= p->tilesAcross)
     return getInvalidHandle();
@@ -205,7 +179,7 @@ PageHandle DelayLoadPageSystem::acquirePage(const PageSetHandle& set, int tileRo
 }
 
 void DelayLoadPageSystem::releasePage(const PageSetHandle& set, const PageHandle& page) {
-  DelayLoadPageSet* p = lookUp(set);
+  DelayLoadPageSet* p = sets_.lookUp(set);
   if (!p || page < 0 || page >= p->pageCount) return;
   bool last = false;
   {
@@ -217,7 +191,7 @@ void DelayLoadPageSystem::releasePage(const PageSetHandle& set, const PageHandle
     e.held = e.loaded = 0;
     last = --p->heldCount == 0;
   }
-  if (last) destroy(p);
+  if (last) sets_.destroy(p);  // with the descriptor copy
 }
 
 void DelayLoadPageSystem::readFromVolume(DelayLoadPageSet& set, int count,
@@ -238,7 +212,7 @@ void DelayLoadPageSystem::writeToVolume(DelayLoadPageSet& set, const PageHandle*
 
 void DelayLoadPageSystem::readPage(const PageSetHandle& set, const PageHandle& page,
                                    void* buffer) {
-  DelayLoadPageSet& s = find(set);
+  DelayLoadPageSet& s = sets_.find(set);
   if (!buffer) failInvalidPage();
   std::lock_guard<std::mutex> held(s.lock);
   DelayLoadPageEntry& e = entryOf(s, page);
@@ -257,7 +231,7 @@ void DelayLoadPageSystem::readPage(const PageSetHandle& set, const PageHandle& p
 void DelayLoadPageSystem::readPages(const PageSetHandle& set, int count, const PageHandle* pages,
                                     void* buffer) {
   if (count <= 0 || !pages || !buffer) return;
-  DelayLoadPageSet& s = find(set);
+  DelayLoadPageSet& s = sets_.find(set);
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::lock_guard<std::mutex> held(s.lock);
   for (int i = 0; i < count; ++i) entryOf(s, pages[i]);
@@ -306,7 +280,7 @@ void DelayLoadPageSystem::readPages(const PageSetHandle& set, int count, const P
 
 void DelayLoadPageSystem::writePage(const PageSetHandle& set, const PageHandle& page,
                                     const void* buffer) {
-  DelayLoadPageSet& s = find(set);
+  DelayLoadPageSet& s = sets_.find(set);
   if (!buffer) failInvalidPage();
   std::lock_guard<std::mutex> held(s.lock);
   DelayLoadPageEntry& e = entryOf(s, page);
@@ -319,7 +293,7 @@ void DelayLoadPageSystem::writePage(const PageSetHandle& set, const PageHandle& 
 void DelayLoadPageSystem::writePages(const PageSetHandle& set, const PageHandle* pages, int count,
                                      const void* buffer) {
   if (count <= 0 || !pages || !buffer) return;
-  DelayLoadPageSet& s = find(set);
+  DelayLoadPageSet& s = sets_.find(set);
   std::lock_guard<std::mutex> held(s.lock);
   std::vector<PageHandle> volumePages;
   for (int i = 0; i < count; ++i) {
@@ -335,7 +309,7 @@ void DelayLoadPageSystem::writePages(const PageSetHandle& set, const PageHandle*
 
 void DelayLoadPageSystem::movePageToVolume(const PageSetHandle& set, const PageHandle& page,
                                            void* buffer, PageHandle& volumePage) {
-  DelayLoadPageSet& s = find(set);
+  DelayLoadPageSet& s = sets_.find(set);
   bool last = false;
   {
     std::lock_guard<std::mutex> held(s.lock);
@@ -355,7 +329,7 @@ void DelayLoadPageSystem::movePageToVolume(const PageSetHandle& set, const PageH
     e.held = e.loaded = 0;
     if (wasHeld) last = --s.heldCount == 0;
   }
-  if (last) destroy(&s);
+  if (last) sets_.destroy(&s);
 }
 
 }  // namespace Oxel

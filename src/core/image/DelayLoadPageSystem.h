@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "core/image/FilePageGeometry.h"
 #include "oxel/Geometry.h"
 #include "oxel/PixelTypes.h"
 #include "runtime/PagingSystemInterface.h"
@@ -98,17 +99,13 @@ class DelayLoadPageSystem : public PagingSystemInterface {
   int getSetCount();
 
  private:
-  DelayLoadPageSet& find(const PageSetHandle& set);
-  DelayLoadPageSet* lookUp(const PageSetHandle& set);
-  void destroy(DelayLoadPageSet* set);
   void readFromVolume(DelayLoadPageSet& set, int count, const PageHandle* pages, void* buffer);
   void writeToVolume(DelayLoadPageSet& set, const PageHandle* pages, int count,
                      const void* buffer);
 
   PagingSystemInterface* volume_;
   TemporaryPagingAndJobManager* pageVolume_;  // the volume, when it is the page volume
-  std::mutex setsLock_;
-  std::unordered_set<DelayLoadPageSet*> sets_;
+  LiveFileSets<DelayLoadPageSet> sets_;
 };
 
 // Loads a run of `count` tiles of one tile row, from tile column `column`, out

@@ -14,16 +14,9 @@ DirectReadPageSet::~DirectReadPageSet() = default;
 
 DirectReadPagingSystem::DirectReadPagingSystem() = default;
 
-DirectReadPagingSystem::~DirectReadPagingSystem() {
-  std::lock_guard<std::mutex> held(setsLock_);
-  for (DirectReadPageSet* set : sets_) delete set;
-  sets_.clear();
-}
+DirectReadPagingSystem::~DirectReadPagingSystem() = default;
 
-int DirectReadPagingSystem::getSetCount() {
-  std::lock_guard<std::mutex> held(setsLock_);
-  return static_cast<int>(sets_.size());
-}
+int DirectReadPagingSystem::getSetCount() { return sets_.count(); }
 
 PageSetHandle DirectReadPagingSystem::createFilePageSet(const FileReadDescriptor& descriptor,
                                                         TileSizeCode tileSize,
@@ -47,29 +40,7 @@ PageSetHandle DirectReadPagingSystem::createFilePageSet(const FileReadDescriptor
   set->tilesAcross = g.tilesAcross;
   set->pageBytes = g.pageBytes;
   set->pageCount = g.pageCount;
-  std::lock_guard<std::mutex> held(setsLock_);
-  sets_.insert(set.get());
-  return static_cast<PageSetHandle>(reinterpret_cast<std::intptr_t>(set.release()));
-}
-
-DirectReadPageSet* DirectReadPagingSystem::lookUp(const PageSetHandle& set) {
-  auto* p = reinterpret_cast<DirectReadPageSet*>(static_cast<std::intptr_t>(set));
-  std::lock_guard<std::mutex> held(setsLock_);
-  return sets_.count(p) ? p : nullptr;
-}
-
-DirectReadPageSet& DirectReadPagingSystem::find(const PageSetHandle& set) {
-  DirectReadPageSet* p = lookUp(set);
-  if (!p) failInvalidPage();
-  return *p;
-}
-
-void DirectReadPagingSystem::destroy(DirectReadPageSet* set) {
-  {
-    std::lock_guard<std::mutex> held(setsLock_);
-    sets_.erase(set);
-  }
-  delete set;
+  return sets_.adopt(std::move(set));
 }
 
 bool DirectReadPagingSystem::isInPageVolume(const PageSetHandle&) { return false; }
@@ -84,7 +55,7 @@ PageSetHandle DirectReadPagingSystem::createPageSet(int, int, int) { return getI
 
 PageHandle DirectReadPagingSystem::acquirePage(const PageSetHandle& set, int tileRow,
                                                int tileColumn) {
-  DirectReadPageSet* p = lookUp(set);
+  DirectReadPageSet* p = sets_.lookUp(set);
   if (!p) return getInvalidHandle();
   if (tileRow < 0 || tileRow >= p->tilesDown || tileColumn < 0 || tileColumn >= p->tilesAcross)
     return getInvalidHandle();
@@ -98,7 +69,7 @@ PageHandle DirectReadPagingSystem::acquirePage(const PageSetHandle& set, int til
 }
 
 void DirectReadPagingSystem::releasePage(const PageSetHandle& set, const PageHandle& page) {
-  DirectReadPageSet* p = lookUp(set);
+  DirectReadPageSet* p = sets_.lookUp(set);
   if (!p || page < 0 || page >= p->pageCount) return;
   bool last = false;
   {
@@ -107,7 +78,7 @@ void DirectReadPagingSystem::releasePage(const PageSetHandle& set, const PageHan
     p->held[static_cast<std::size_t>(page)] = 0;
     last = --p->heldCount == 0;
   }
-  if (last) destroy(p);
+  if (last) sets_.destroy(p);
 }
 
 void DirectReadPagingSystem::readPage(const PageSetHandle& set, const PageHandle& page,
@@ -118,7 +89,7 @@ void DirectReadPagingSystem::readPage(const PageSetHandle& set, const PageHandle
 void DirectReadPagingSystem::readPages(const PageSetHandle& set, int count,
                                        const PageHandle* pages, void* buffer) {
   if (count <= 0 || !pages) return;
-  DirectReadPageSet& s = find(set);
+  DirectReadPageSet& s = sets_.find(set);
   if (!buffer) failInvalidPage();
   for (int i = 0; i < count; ++i)
     if (pages[i] < 0 || pages[i] >= s.pageCount) failInvalidPage();

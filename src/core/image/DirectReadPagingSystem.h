@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "core/image/FilePageGeometry.h"
 #include "oxel/Geometry.h"
 #include "oxel/PixelTypes.h"
 #include "runtime/PagingSystemInterface.h"
@@ -67,12 +68,7 @@ class DirectReadPagingSystem : public PagingSystemInterface {
   int getSetCount();
 
  private:
-  DirectReadPageSet* lookUp(const PageSetHandle& set);
-  DirectReadPageSet& find(const PageSetHandle& set);
-  void destroy(DirectReadPageSet* set);
-
-  std::mutex setsLock_;
-  std::unordered_set<DirectReadPageSet*> sets_;
+  LiveFileSets<DirectReadPageSet> sets_;
 };
 
 }  // namespace Oxel
