@@ -363,6 +363,38 @@ ssize_t fullDisk(int, const void*, std::size_t, off_t) {
   return -1;
 }
 
+std::atomic<int> readsBeforeFailure{0};
+
+// The system's pread, failing once the count of allowed reads ran out.
+ssize_t failingRead(int fd, void* buffer, std::size_t bytes, off_t offset) {
+  if (readsBeforeFailure-- <= 0) {
+    errno = EIO;
+    return -1;
+  }
+  return ::pread(fd, buffer, bytes, offset);
+}
+
+// The read-ahead of band 1 fails: it is dropped and band 1 is read again when
+// asked, with the right bytes.
+class ReadAheadFailureTest : public BandWalkTest {};
+
+TEST_P(ReadAheadFailureTest, FailedReadAheadIsDroppedAndTheBandReadNormally) {
+  walk(-1, 1);
+  FakeJob job(manager, 10, kAcross, kPageBytes);
+  Oxel::JobGrant* g = job.acquireGrant();
+  readsBeforeFailure = 1;  // band 0 itself, then the read-ahead fails
+  Platform::setTransferFunctions(failingRead, nullptr);
+  manager.readPages(set, kAcross, bandPages(0).data(), g->buffer);
+  Platform::setTransferFunctions(nullptr, nullptr);
+  void* before = g->buffer;
+  manager.readPages(set, kAcross, bandPages(1).data(), g->buffer);
+  EXPECT_EQ(g->buffer, before);  // not served from the spare
+  const auto* data = static_cast<const unsigned char*>(g->buffer);
+  EXPECT_EQ(Bytes(data, data + kAcross * kPageBytes), bandBytes(1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(TenBands, ReadAheadFailureTest, ::testing::Values(Walk{10, false, 64}));
+
 TEST_F(JobManagerTest, FailedWriteBehindThrowsAndTheJobKeepsItsBlock) {
   ScratchDirectory dir;
   int index = -1;
