@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -250,6 +251,11 @@ struct Walk {
   bool backward;
   int budgetBlocks;  // 64: room for spare buffers; 1: only the grant fits
 };
+
+void PrintTo(const Walk& w, std::ostream* os) {
+  *os << w.bands << " bands " << (w.backward ? "backward" : "forward") << ", budget "
+      << w.budgetBlocks;
+}
 
 class BandWalkTest : public JobManagerTest, public ::testing::WithParamInterface<Walk> {
  protected:
