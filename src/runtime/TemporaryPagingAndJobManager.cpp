@@ -304,7 +304,8 @@ TemporaryPagingAndJobManager::RunPlace TemporaryPagingAndJobManager::placeStored
 }
 
 // Stores the run's band when it is not stored yet (in the first paging file
-// with room) and answers where the run lies. When no file has room the
+// with room) and answers where the run lies. A band none of whose pages is
+// acquired takes the run's pages as acquired. When no file has room the
 // provider is asked once, never under the set lock.
 TemporaryPagingAndJobManager::RunPlace TemporaryPagingAndJobManager::storeRun(
     const PageSetHandle& set, const Run& run) {
@@ -325,7 +326,16 @@ TemporaryPagingAndJobManager::RunPlace TemporaryPagingAndJobManager::storeRun(
           band.stored = 1;
         }
       }
-      if (band.stored) return placeOf(row, run);
+      if (band.stored) {
+        // A band written while none of its pages is held is held by the
+        // writer, a page for each page of the run, so that the releases that
+        // follow free it.
+        if (band.refCount == 0) {
+          band.refCount = run.count;
+          row.refCount += run.count;
+        }
+        return placeOf(row, run);
+      }
     }
     PagingFileProvider* provider = provider_.load();
     if (providerAsked || !provider) break;
