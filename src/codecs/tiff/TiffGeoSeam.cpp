@@ -1,0 +1,5 @@
+#include "codecs/tiff/TiffGeoSeam.h"
+
+TiffGeoFlips readGeoTiffFlips(TIFF*) { return TiffGeoFlips{}; }
+
+Oxel::FormatCodecCorrelation* readGeoTiffCorrelation(TIFF*, TiffFormatCodec*) { return nullptr; }
