@@ -344,24 +344,27 @@ bool TiffReadFileFrame::readRgbaTile(int tileRow, int tileColumn, std::uint8_t* 
 }
 
 bool TiffReadFileFrame::readBandTile(int tileRow, int tileColumn, std::uint8_t* buffer,
-                                     std::int64_t bytes) {
+                                     std::int64_t pixels) {
   const std::uint32_t x = static_cast<std::uint32_t>(tileColumn) * tileWidth_;
   const std::uint32_t y = static_cast<std::uint32_t>(tileRow) * tileLength_;
+  const std::size_t sampleBytes = bitsPerSample_ / 8;
+  if (sampleBytes == 0) return false;
+  const std::int64_t outBytes = pixels * static_cast<std::int64_t>(sampleBytes);
   if (planar_ == PLANARCONFIG_SEPARATE) {
     const std::uint32_t tile = TIFFComputeTile(tif_, x, y, 0, static_cast<std::uint16_t>(band_));
-    return TIFFReadEncodedTile(tif_, tile, buffer, bytes) > 0;
+    return TIFFReadEncodedTile(tif_, tile, buffer, outBytes) > 0;
   }
+  // Contiguous samples: decode the whole tile aside and pick this band.
   std::vector<std::uint8_t> scratch(static_cast<std::size_t>(fullTileBytes_));
   const std::uint32_t tile = TIFFComputeTile(tif_, x, y, 0, 0);
   const tmsize_t got = TIFFReadEncodedTile(tif_, tile, scratch.data(), fullTileBytes_);
   if (got <= 0) return false;
-  const std::size_t sampleBytes = bitsPerSample_ / 8;
   const std::size_t pixelBytes = sampleBytes * samplesPerPixel_;
-  const std::size_t pixels = static_cast<std::size_t>(bytes) / sampleBytes;
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const std::size_t from = i * pixelBytes + band_ * sampleBytes;
+  for (std::int64_t i = 0; i < pixels; ++i) {
+    const std::size_t from = static_cast<std::size_t>(i) * pixelBytes + band_ * sampleBytes;
     if (from + sampleBytes > static_cast<std::size_t>(got)) break;
-    std::memcpy(buffer + i * sampleBytes, scratch.data() + from, sampleBytes);
+    std::memcpy(buffer + static_cast<std::size_t>(i) * sampleBytes, scratch.data() + from,
+                sampleBytes);
   }
   return true;
 }
@@ -372,23 +375,24 @@ bool TiffReadFileFrame::readTile(int tileRow, int tileColumn, std::uint8_t* buff
   if (!tif_ || side == 0) return false;
   StaticLockGuard lock(StaticLockGuard::tiffLock);
   const std::int64_t page = pageBytes();
+  // Rows past the image stay zero.
+  std::memset(buffer, 0, static_cast<std::size_t>(page));
   bool ok = false;
   if (tileRow >= 0 && tileColumn >= 0 && static_cast<std::uint32_t>(tileRow) < tilesDown_ &&
       static_cast<std::uint32_t>(tileColumn) < tilesAcross_) {
-    std::int64_t bytes = std::int64_t{tileRow} * tileLength_ >= lastTileRowStart_
-                             ? lastRowTileBytes_
-                             : fullTileBytes_;
+    const bool lastRow = std::int64_t{tileRow} * tileLength_ >= lastTileRowStart_;
+    std::int64_t bytes = lastRow ? lastRowTileBytes_ : fullTileBytes_;
+    const std::int64_t rows = lastRow ? height_ - lastTileRowStart_ : tileLength_;
     const bool colour = dataModelType_ == DataModelTypeRgb;
     const bool band = samplesPerPixel_ > 1 && photometric_ <= PHOTOMETRIC_MINISBLACK;
     if (colour && (compression_ == COMPRESSION_JPEG || photometric_ != PHOTOMETRIC_RGB ||
                    planar_ == PLANARCONFIG_SEPARATE)) {
       ok = readRgbaTile(tileRow, tileColumn, buffer);
     } else if (band) {
-      ok = readBandTile(tileRow, tileColumn, buffer, std::min(bytes, page));
+      ok = readBandTile(tileRow, tileColumn, buffer, rows * side);
     } else {
       const bool expand = bits_ == 24 && extraSamples_ == 0 && colour;
-      if (expand) bytes = std::min(bytes, page / 4 * 3);
-      bytes = std::min(bytes, page);
+      bytes = std::min(bytes, expand ? page / 4 * 3 : page);
       const std::uint32_t tile =
           TIFFComputeTile(tif_, static_cast<std::uint32_t>(tileColumn) * tileWidth_,
                           static_cast<std::uint32_t>(tileRow) * tileLength_, 0, 0);

@@ -82,7 +82,7 @@ class TiffReadFileFrame : public Oxel::ReadImageFileFrameInterface,
   std::uint64_t largestStripBytes() const;
   std::int64_t pageBytes() const;
   bool readRgbaTile(int tileRow, int tileColumn, std::uint8_t* buffer);
-  bool readBandTile(int tileRow, int tileColumn, std::uint8_t* buffer, std::int64_t bytes);
+  bool readBandTile(int tileRow, int tileColumn, std::uint8_t* buffer, std::int64_t pixels);
 
   TiffReadFile* file_;
   std::shared_ptr<TiffStreamUsers> stream_;

@@ -5,10 +5,11 @@
 #   set_*  tiffset on a copy of a Pillow file (single tags)
 #   im_*   ImageMagick 6
 #   raw_*  raw2tiff from raw bytes
+#   np_*   netpbm's pamtotiff
 #   own_*, bad_*  tiff_fixture_tools.py, tag by tag, for what no tool writes
 #          (old JPEG, absent RowsPerStrip, strip claims over 512 MiB, band
 #          lists, QVR records, big-endian copies, damaged directories)
-# Needs: libtiff-tools, imagemagick, python3-pil.
+# Needs: libtiff-tools, imagemagick, netpbm, python3-pil.
 set -euo pipefail
 cd "$(dirname "$0")"
 py=/usr/bin/python3
@@ -55,13 +56,14 @@ tiffset -s 282 300 set_density300.tif
 tiffset -s 283 300 set_density300.tif
 tiffset -s 296 2 set_density300.tif
 
-# ImageMagick: 4-bit grey, min-is-white grey.
+# ImageMagick: 4-bit grey. netpbm: min-is-white grey.
 $im "$work/gray.png" -depth 4 -compress none im_gray4.tif
-$im "$work/gray.png" -depth 8 -compress none -define tiff:photometric=min-is-white im_gray8_miniswhite.tif
+$py -c "from PIL import Image; Image.open('$work/gray.png').save('$work/gray.pgm')"
+pamtotiff -miniswhite "$work/gray.pgm" > np_gray8_miniswhite.tif
 
 # raw2tiff: 16-bit grey from raw bytes.
 $py -c "import sys; sys.stdout.buffer.write(bytes(range(0, 256, 2)) * 1)" > "$work/raw16"
-raw2tiff -w 8 -l 8 -d short -p minisblack "$work/raw16" raw_gray16.tif
+raw2tiff -c none -w 8 -l 8 -d short -p minisblack "$work/raw16" raw_gray16.tif
 
 # Tag by tag.
 $tools handmade
