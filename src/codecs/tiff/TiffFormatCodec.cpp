@@ -176,10 +176,16 @@ int countDirectoryFrames(TIFF* tif, int directory, bool allowReduced, bool allow
   return frames;
 }
 
-const Oxel::StringBuffer& geoTiffCsvFolderSetting() {
-  static const Oxel::StringBuffer folder;
+namespace {
+Oxel::StringBuffer& csvFolder() {
+  static Oxel::StringBuffer folder;
   return folder;
 }
+}  // namespace
+
+const Oxel::StringBuffer& geoTiffCsvFolderSetting() { return csvFolder(); }
+
+void setGeoTiffCsvFolderSetting(const Oxel::StringBuffer& folder) { csvFolder() = folder; }
 
 TiffFormatCodec::TiffFormatCodec(int mode) : lzwAllowed_(mode > 0), geoTiffMode_(mode == 2) {
   silenceTiffHandlers();

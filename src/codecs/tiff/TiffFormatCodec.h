@@ -81,5 +81,7 @@ bool selectTiffDirectory(TIFF* handle, int directory);
 int countTiffDirectories(TIFF* handle);
 
 // The process-wide GeoTIFF table folder (UTF-16 or empty). No operation of the
-// library sets it.
+// library sets it: the GeoTIFF reader stores the folder it was given, under
+// the GeoTIFF lock.
 const Oxel::StringBuffer& geoTiffCsvFolderSetting();
+void setGeoTiffCsvFolderSetting(const Oxel::StringBuffer& folder);

@@ -7,8 +7,7 @@ class FormatCodecCorrelation;
 }
 class TiffFormatCodec;
 
-// What a TIFF frame asks of the GeoTIFF reader. The answers here are those of
-// an image without georeferencing until the GeoTIFF reader provides them.
+// What a TIFF frame asks of the GeoTIFF reader.
 struct TiffGeoFlips {
   bool georeferenced = false;
   bool xFlipped = false;

@@ -287,7 +287,8 @@ int TiffReadFileFrame::getOrientation() {
   if (flips.georeferenced) {
     if (flips.xFlipped && !flips.yFlipped) return 1;
     if (flips.yFlipped && !flips.xFlipped) return 2;
-    return 0;
+    // Both axes flipped is a half turn.
+    return flips.xFlipped ? 3 : 0;
   }
   std::uint16_t orientation = 1;
   TiffTags::orientation(tif_, orientation);
