@@ -1,7 +1,6 @@
 #include "codecs/jpeg/JfifProperties.h"
 
 #include <cmath>
-#include <cstdint>
 
 #include "oxel/CodecStrings.h"
 
@@ -33,10 +32,8 @@ JfifDensity::~JfifDensity() = default;
 JfifDensity* JfifDensity::clone() const { return new JfifDensity(*this); }
 
 double JfifDensity::toStoredValue(double value) {
-  if (!std::isfinite(value)) return 0.0;
-  const double whole = std::trunc(value);
-  if (std::fabs(whole) >= 2147483648.0) return 0.0;
-  return static_cast<double>(static_cast<std::uint16_t>(static_cast<std::int32_t>(whole)));
+  if (!(value >= 0.0 && value < 65536.0)) return 0.0;
+  return std::trunc(value);
 }
 
 bool JfifDensity::setDensity(double x, double y) {

@@ -50,8 +50,8 @@ class JfifDensity : public Oxel::FormatCodecDensity {
   bool setDensity(double x, double y) override;
   int getCodecDensityCode() const override;
 
-  // The 16-bit value a density is kept as (0 for values that are not finite
-  // or far out of range; others wrap as an integer conversion does).
+  // The 16-bit value a density is kept as: truncated; 0 for values that no
+  // 16-bit unsigned integer holds (negative, too large, not a number).
   static double toStoredValue(double value);
 };
 
