@@ -18,6 +18,7 @@
 #include "oxel/DataStreamInterface.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
+#include "oxel/FormatCodecPropertyInterface.h"
 #include "oxel/FormatCodecPropertySetIterator.h"
 #include "oxel/ReadImageFileFrameInterface.h"
 #include "oxel/ReadImageFileInterface.h"
