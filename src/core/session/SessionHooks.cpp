@@ -1,8 +1,8 @@
 #include "core/session/SessionHooks.h"
 
-// Stand-ins while the delay-load and direct-read paging systems, the tiled
-// image and the XML image descriptions are not part of the library: no paging
-// system is made, nothing is detached and a description has no components.
+// Stand-ins while the delay-load and direct-read paging systems and the tiled
+// image are not part of the library: no paging system is made and nothing is
+// detached. The component queries of image descriptions live in core/xml.
 
 namespace Oxel {
 
@@ -15,11 +15,5 @@ DirectReadPagingSystem* makeDirectReadPagingSystem() { return nullptr; }
 void destroyDirectReadPagingSystem(DirectReadPagingSystem*) {}
 
 void detachTiledImagesFromFile(Image&, PointerSlotTable&) {}
-
-int countDescriptionComponents(const FileSpecifier&) { return 0; }
-
-bool findDescriptionComponentFile(const FileSpecifier&, int, FileSpecifier&, int*) {
-  return false;
-}
 
 }  // namespace Oxel
