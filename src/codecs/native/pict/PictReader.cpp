@@ -15,8 +15,9 @@ constexpr int kEndOfPicture = 0xFF;
 constexpr int kOpColor = 0x1F;
 constexpr int kVersion1 = 1;
 constexpr int kVersion2 = 2;
-// The largest canvas held: a gigabyte.
-constexpr std::int64_t kMaxCanvasBytes = std::int64_t{1} << 30;
+// The largest canvas held: 256 MiB (16384 x 16384 indexes, or about 44
+// million RGB pixels).
+constexpr std::int64_t kMaxCanvasBytes = std::int64_t{1} << 28;
 
 const PictColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
 const PictColor kBlack{0, 0, 0};
