@@ -365,6 +365,9 @@ bool PictReader::unpack(Cursor& in, PictPixelBlock& block, std::size_t r, int pa
       row.swap(planes);
     }
     const std::size_t before = block.data.size();
+    // Short packed rows can stand for long unpacked ones: a block is held
+    // only up to the canvas limit.
+    if (static_cast<std::int64_t>(before + block.rowBytes) > kMaxCanvasBytes) return false;
     if (size < 8) {
       block.data.resize(before + block.rowBytes);
       const int perByte = 8 / size;

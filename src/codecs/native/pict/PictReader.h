@@ -44,8 +44,8 @@ struct PictPixelBlock {
 // walked once and every pixel block is recorded; the blocks are drawn into
 // the canvas, in picture order, when the first row is asked for. A picture
 // whose opcodes end early keeps the blocks it recorded whole; one whose
-// block data run past the end, that holds no block, or whose blocks are
-// shifted sideways is invalid.
+// block data run past the end (or unpack to more than the canvas limit),
+// that holds no block, or whose blocks are shifted sideways is invalid.
 class PictReader : public Oxel::HeapOperators {
  public:
   static constexpr std::size_t kFileHeaderBytes = 512;
