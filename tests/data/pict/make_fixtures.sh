@@ -19,7 +19,7 @@ rm -f ./*.pict ./*.ppm
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-$im -size 40x9 gradient:red-blue -colors 16 +dither "$work/pal.ppm"
+$im -size 40x9 gradient:red-blue -colors 16 +dither -depth 8 "$work/pal.ppm"
 $im "$work/pal.ppm" -type Palette PICT:im_pal16_w40.pict
 $im im_pal16_w40.pict -depth 8 ppm:im_pal16_w40.ppm
 $im -seed 3 -size 70x5 plasma:fractal -depth 8 "$work/rgb.ppm"

@@ -26,5 +26,8 @@ int PictReadFile::getFrameCount() { return 1; }
 Oxel::ReadImageFileFrameInterface* PictReadFile::openFrame(int) {
   auto reader = std::make_shared<PictReader>();
   reader->open(image_);
-  return new PictReadFileFrame(std::move(reader), correlations_);
+  // The frame owns a copy, so that it may outlive this file.
+  auto* correlations =
+      correlations_ ? new CorrelationPropertySetIterator(*correlations_) : nullptr;
+  return new PictReadFileFrame(std::move(reader), correlations);
 }

@@ -22,8 +22,8 @@ class PictReadFile : public Oxel::ReadImageFileInterface, public Oxel::HeapOpera
   int getFileCount() override;
   Oxel::FileSpecifier getFileSpecifierAt(int index) override;
   int getFrameCount() override;
-  // Whatever the index: a new reader on the file and a frame over it, which
-  // borrows the correlations: it must not outlive this file.
+  // Whatever the index: a new reader on the file and a frame over it, with
+  // its own copy of the correlations.
   Oxel::ReadImageFileFrameInterface* openFrame(int index) override;
 
  private:

@@ -15,12 +15,17 @@
 PictReadFileFrame::PictReadFileFrame(std::shared_ptr<PictReader> reader,
                                      CorrelationPropertySetIterator* correlations)
     : reader_(std::move(reader)), correlations_(correlations) {
-  if (correlations_)
-    Oxel::readExternalCorrelations(*correlations_, reader_->getHeight(), reader_->getWidth(),
-                                   [](Oxel::FormatCodecExternalCorrelation&) {});
+  try {
+    if (correlations_)
+      Oxel::readExternalCorrelations(*correlations_, reader_->getHeight(), reader_->getWidth(),
+                                     [](Oxel::FormatCodecExternalCorrelation&) {});
+  } catch (...) {
+    delete correlations_;
+    throw;
+  }
 }
 
-PictReadFileFrame::~PictReadFileFrame() = default;
+PictReadFileFrame::~PictReadFileFrame() { delete correlations_; }
 
 bool PictReadFileFrame::supportsAccess(int access) { return access == FrameAccessSequentialRows; }
 

@@ -15,7 +15,7 @@ class PictReader;
 // no row iterator.
 class PictReadFileFrame : public Oxel::ReadImageFileFrameInterface, public Oxel::HeapOperators {
  public:
-  // correlations: borrowed from the read file, may be null.
+  // correlations: owned, may be null.
   PictReadFileFrame(std::shared_ptr<PictReader> reader,
                     CorrelationPropertySetIterator* correlations);
   ~PictReadFileFrame() override;
