@@ -235,6 +235,33 @@ TEST(PictFrame, AnswersOfAPaletteFrame) {
   EXPECT_EQ(model->getEntryCount(), n);
 }
 
+TEST(PictFrame, A256EntryTableGivesThePaletteItsHighBytes) {
+  PictBuilder b;
+  b.tableSize = 256;
+  b.rows = {2, 0xF9, 200};
+  PictFormatCodec codec;
+  auto frame = openFrame(codec, BmpTest::writeTemp("table256.pict", b.build()));
+  ASSERT_EQ(frame->getPaletteSize(), 256);
+  Bytes palette(3 * 256);
+  frame->getPalette(256, palette.data());
+  for (int i : {0, 3, 255})
+    EXPECT_EQ(Bytes(palette.begin() + 3 * i, palette.begin() + 3 * i + 3),
+              (Bytes{static_cast<std::uint8_t>(i * 0x11), static_cast<std::uint8_t>(0xFF - i * 0x11),
+                     0x80}))
+        << i;
+  EXPECT_EQ(BmpTest::deliveredRows(*frame)[0], Bytes(8, 200));
+}
+
+TEST(PictFrame, RgbRowsEndEachPixelWith255) {
+  PictFormatCodec codec;
+  auto frame = openFrame(codec, fixtureDir() + "/im_rgb32_w70.pict");
+  ASSERT_EQ(frame->getDataType(), DataType32Bit);
+  for (const Bytes& row : BmpTest::deliveredRows(*frame)) {
+    ASSERT_EQ(row.size(), 4u * 70);
+    for (std::size_t x = 0; x < 70; ++x) ASSERT_EQ(row[4 * x + 3], 255) << x;
+  }
+}
+
 TEST(PictFrame, AnInvalidPictureReportsNoRows) {
   PictFormatCodec codec;
   auto frame = openFrame(codec, fixtureDir() + "/own_shifted.pict");
