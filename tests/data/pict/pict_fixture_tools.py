@@ -112,15 +112,7 @@ def direct_block(bounds, src, dst, mode, pixels, pixel_size, cmp_count=3):
     out = be16(0x9A) + struct.pack(">I", 0xFF) + be16(0x8000 | row_bytes)
     out += pixmap_fields(bounds, pack_type, 16, pixel_size, cmp_count, cmp_size)
     out += rect(*src) + rect(*dst) + be16(mode)
-    packed = bytearray()
-    for row in rows:
-        if row_bytes < 8:
-            packed += row
-            continue
-        units = [row[i:i + unit] for i in range(0, len(row), unit)]
-        data = packbits(units, unit)
-        packed += (be16(len(data)) if row_bytes > 250 else bytes([len(data)])) + data
-    return out + bytes(packed)
+    return out + packed_rows(rows, row_bytes, unit)
 
 
 def picture(frame, body, version=2):
