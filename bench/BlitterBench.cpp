@@ -70,6 +70,34 @@ void FastCopy(benchmark::State& state) {
   report(state, bytes);
 }
 
+// Each of fastCopy's loops over copies of 256 bytes to 256 MiB, beside
+// memcpy (Plain) and fastCopy's own choice.
+template <FastCopyPath path>
+void CopyLoop(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0));
+  const auto src = pattern(bytes);
+  std::vector<std::uint8_t> dst(bytes);
+  for (auto _ : state) {
+    copyByPath(path, dst.data(), src.data(), static_cast<std::uint32_t>(bytes));
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  report(state, bytes);
+}
+
+void FastCopyChoice(benchmark::State& state) {
+  initCpuFlags();
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0));
+  const auto src = pattern(bytes);
+  std::vector<std::uint8_t> dst(bytes);
+  for (auto _ : state) {
+    fastCopy(dst.data(), src.data(), static_cast<std::uint32_t>(bytes));
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  report(state, bytes);
+}
+
 // The in-place call of the horizontal shears, with the blend table of 0.3.
 template <typename Shearer, int pixelBytes>
 void Shear(benchmark::State& state) {
@@ -97,6 +125,11 @@ BENCHMARK(FastCopy<1>)->PIXELS;
 BENCHMARK(Memcpy<4>)->PIXELS;
 BENCHMARK(Copier<4>)->PIXELS;
 BENCHMARK(FastCopy<4>)->PIXELS;
+#define COPY_BYTES RangeMultiplier(2)->Range(256, 256 << 20)
+BENCHMARK(CopyLoop<FastCopyPath::Plain>)->COPY_BYTES;
+BENCHMARK(CopyLoop<FastCopyPath::Streaming>)->COPY_BYTES;
+BENCHMARK(CopyLoop<FastCopyPath::Mmx>)->COPY_BYTES;
+BENCHMARK(FastCopyChoice)->COPY_BYTES;
 BENCHMARK(Shear<EightBitRowShearer, 1>)->PIXELS;
 BENCHMARK(Shear<ThirtyTwoBitRowShearer, 4>)->PIXELS;
 #if OXEL_BLIT_X86

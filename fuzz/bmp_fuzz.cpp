@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/native/bmp/BmpFormatCodec.h"
@@ -152,13 +153,21 @@ std::string tempPath() {
   return path;
 }
 
+// The input's file, removed again when the run ends.
+struct InputFile {
+  explicit InputFile(std::string p) : path(std::move(p)) {}
+  ~InputFile() { ::unlink(path.c_str()); }
+  const std::string path;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The last four bytes also choose a sub-region (rows and columns).
   const std::uint8_t* pick = size >= 4 ? data + size - 4 : nullptr;
   BmpFormatCodec codec;
-  const std::string path = tempPath();
+  const InputFile input(tempPath());
+  const std::string& path = input.path;
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);

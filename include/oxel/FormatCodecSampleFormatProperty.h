@@ -6,14 +6,15 @@
 
 namespace Oxel {
 
-// The SampleFormat of the pixels. It has no operations of its own: codec
-// subclasses read the values.
+// The SampleFormat of the pixels.
 class OXEL_API FormatCodecSampleFormatProperty : public FormatCodecPropertyInterface {
  public:
   explicit FormatCodecSampleFormatProperty(int sampleFormat);
   FormatCodecSampleFormatProperty(const FormatCodecSampleFormatProperty& other);
   ~FormatCodecSampleFormatProperty() override;
   FormatCodecSampleFormatProperty* clone() const override;
+  // The SampleFormat code.
+  int getSampleFormat() const { return value_; }
 
  protected:
   std::int32_t value_;

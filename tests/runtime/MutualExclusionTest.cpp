@@ -2,6 +2,8 @@
 // contention from several threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -50,18 +52,29 @@ TEST(MutualExclusion, CountersStayExactUnderEveryExclusiveLock) {
   }
 }
 
+// The owner takes the lock twice; another thread waiting for it gets in only
+// after the owner's second unlock.
 TEST(MutualExclusion, WinMutexLockNestsForItsOwner) {
   underWatchdog([] {
     WinMutexLock m;
+    std::atomic<bool> waiting{false}, entered{false};
     m.lock();
     m.lock();
-    m.unlock();
-    m.unlock();
     std::thread other([&] {
+      waiting = true;
       m.lock();
+      entered = true;
       m.unlock();
     });
+    while (!waiting) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(entered);
+    m.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(entered) << "another thread got in while the owner still held the lock once";
+    m.unlock();
     other.join();
+    EXPECT_TRUE(entered);
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -238,21 +239,41 @@ TEST_F(PosixFileServicesTest, ClaimsBeyondThePoolGetOverflowTickets) {
 
 // Three threads each holding up to 100 tickets before releasing any: with the
 // pool's 200 a claim that waited for free tickets would never return.
+// Three threads each hold 100 tickets at once, more than the pool's 200 in
+// all: every ticket is still claimed, completes, and the bytes read back are
+// the bytes written.
 TEST_F(PosixFileServicesTest, ThreadsHoldingManyTicketsDoNotDeadlock) {
   const int id = files.createTemporaryFile(widePath(dir.file("m")));
-  auto worker = [&] {
-    unsigned char byte = 0;
+  constexpr int kHeld = 100;
+  auto worker = [&](int thread) {
     for (int round = 0; round < 20; ++round) {
-      std::vector<Oxel::FileIOTicket*> held;
-      for (int i = 0; i < 100; ++i) held.push_back(files.writeAsync(&byte, 1, i, id));
-      for (Oxel::FileIOTicket* t : held) {
-        t->wait(-1);
-        files.releaseTicket(t);
-      }
+      unsigned char written[kHeld], readBack[kHeld];
+      for (int i = 0; i < kHeld; ++i)
+        written[i] = static_cast<unsigned char>(thread * 31 + round * 7 + i);
+      std::memset(readBack, 0, sizeof readBack);
+      const auto transfer = [&](bool write, unsigned char* bytes) {
+        std::vector<Oxel::FileIOTicket*> held;
+        for (int i = 0; i < kHeld; ++i) {
+          const std::int64_t offset = thread * kHeld + i;
+          held.push_back(write ? files.writeAsync(&bytes[i], 1, offset, id)
+                               : files.readAsync(&bytes[i], 1, offset, id));
+        }
+        for (Oxel::FileIOTicket* t : held) {
+          EXPECT_NE(t, nullptr);
+          if (!t) continue;
+          EXPECT_TRUE(t->wait(-1));
+          EXPECT_EQ(t->getState(), 1);
+          EXPECT_EQ(t->getStatus(), 0);
+          files.releaseTicket(t);
+        }
+      };
+      transfer(true, written);
+      transfer(false, readBack);
+      EXPECT_EQ(std::memcmp(written, readBack, kHeld), 0) << "thread " << thread;
     }
   };
   auto all = std::async(std::launch::async, [&] {
-    std::thread a(worker), b(worker), c(worker);
+    std::thread a(worker, 0), b(worker, 1), c(worker, 2);
     a.join();
     b.join();
     c.join();

@@ -422,6 +422,29 @@ TEST_F(PageVolumeTest, BandsLiveWhilePagesAreHeld) {
   EXPECT_EQ(volume.createPageSet(3, 3, 3), set);
 }
 
+// A band written while none of its pages was acquired is held by the writer,
+// a page for each page of the run: the releases that follow free it.
+TEST_F(PageVolumeTest, BandsWrittenWithoutAcquiringAreFreedByTheReleases) {
+  addFile("unheld", 1000);
+  const PageSetHandle set = volume.createPageSet(1, 1, 10);
+  const Bytes data(10, 7);
+  volume.writePage(set, page(0, 0), data.data());
+  expectPage(set, 0, 0, data);
+  volume.releasePage(set, page(0, 0));
+  EXPECT_EQ(volume.getPagingFile(0)->getUsedCount(), 0);
+  EXPECT_EQ(volume.createPageSet(1, 1, 10), set);  // the row is free again
+
+  const PageSetHandle wide = volume.createPageSet(1, 3, 10);
+  const PageHandle run[] = {page(0, 1), page(0, 2)};
+  const Bytes two(20, 9);
+  volume.writePages(wide, run, 2, two.data());
+  volume.releasePage(wide, page(0, 1));
+  EXPECT_EQ(volume.getPagingFile(0)->getUsedCount(), 1);  // one page of the run still held
+  expectPage(wide, 0, 2, Bytes(10, 9));
+  volume.releasePage(wide, page(0, 2));
+  EXPECT_EQ(volume.getPagingFile(0)->getFreeExtents(), std::vector<PagingExtent>({{0, 1000}}));
+}
+
 TEST_F(PageVolumeTest, HandlesAndSetTable) {
   EXPECT_EQ(volume.getInvalidHandle(), -1);
   struct Case {

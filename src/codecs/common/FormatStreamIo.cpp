@@ -108,6 +108,16 @@ void FormatStreamIo::close() {
   discardBuffer();
 }
 
+bool FormatStreamIo::finishWriting() {
+  if (!file_) return false;
+  const bool flushed = std::fflush(file_) == 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  mode_ = 0;
+  discardBuffer();
+  return flushed && closed;
+}
+
 int FormatStreamIo::seek(int offset, int whence) {
   if (!file_ || mode_ == 0) return -1;
   const std::int64_t current = readPosition();

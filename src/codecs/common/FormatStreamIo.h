@@ -39,6 +39,9 @@ class FormatStreamIo : public Oxel::SeekableDataStreamInterface, public Oxel::He
   // opened (for reading: anything but a regular file); false when a mode was
   // already set.
   bool openFile(const Oxel::FileSpecifier& file, bool forWriting);
+  // Closes the stream; false when the last writes could not be flushed or
+  // the file could not be closed.
+  bool finishWriting();
 
   // The UTF-16 text of a specifier's name, up to its terminator.
   static std::u16string pathOf(const Oxel::FileSpecifier& file);

@@ -31,11 +31,12 @@ ReadRowProviderImp::ReadRowProviderImp(RowIteratorInterface* iterator, DataModel
 
 ReadRowProviderImp::~ReadRowProviderImp() {
   if (iterator_) {
-    // A destructor cannot pass the codec's error on.
+    // A destructor cannot pass the codec's error on, whatever its type.
     try {
       iterator_->finish();
     } catch (OXELException* e) {
       delete e;
+    } catch (...) {
     }
     delete iterator_;
   }

@@ -34,6 +34,7 @@ template <bool streaming>
 void blockCopy(std::uint8_t* d, const std::uint8_t* s, std::size_t bytes) {
   // Bytes up to the next 8-byte boundary of the destination.
   std::size_t head = (0 - reinterpret_cast<std::uintptr_t>(d)) & 7;
+  if (head > bytes) head = bytes;
   for (std::size_t i = 0; i < head; ++i) *d++ = *s++;
   bytes -= head;
   for (std::size_t blocks = bytes / 64; blocks > 0; --blocks) {
@@ -65,8 +66,8 @@ void blockCopy(std::uint8_t* d, const std::uint8_t* s, std::size_t bytes) {
 }  // namespace
 #endif
 
-void fastCopy(void* dst, const void* src, std::uint32_t bytes) {
-  switch (fastCopyPath(bytes)) {
+void copyByPath(FastCopyPath path, void* dst, const void* src, std::uint32_t bytes) {
+  switch (path) {
 #if OXEL_BLIT_X86
     case FastCopyPath::Streaming:
       blockCopy<true>(static_cast<std::uint8_t*>(dst), static_cast<const std::uint8_t*>(src),
@@ -81,4 +82,8 @@ void fastCopy(void* dst, const void* src, std::uint32_t bytes) {
       if (bytes != 0) std::memcpy(dst, src, bytes);
       return;
   }
+}
+
+void fastCopy(void* dst, const void* src, std::uint32_t bytes) {
+  copyByPath(fastCopyPath(bytes), dst, src, bytes);
 }

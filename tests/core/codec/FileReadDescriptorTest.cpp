@@ -604,6 +604,28 @@ TEST(ReadDescriptorTweaks, AnIteratorWhoseStartFailsIsDeletedAndItsErrorPassesTh
   EXPECT_EQ(codec.count("delete failing iterator"), 1);
 }
 
+// Deleting a provider finishes its iterator; whatever that throws stays in
+// the destructor, which deletes the iterator all the same.
+class FinishFailure : public ::testing::TestWithParam<TestCodecs::FinishThrows> {};
+
+TEST_P(FinishFailure, DeletingTheProviderSwallowsWhatTheIteratorsFinishThrows) {
+  TestCodecs::TweakedTestCodec codec({.finishThrows = GetParam()});
+  codec.addFile(u"a.tst", {IdentifyResultThisFormat, {countingFrame(2, 2)}});
+  FileReadDescriptor d(pathOf(u"a.tst"), &codec);
+  Oxel::RowProviderInterface* rows = d.createRowProvider();
+  ASSERT_NE(rows, nullptr);
+  Oxel::DataBuffer row(rows->getRowBytes());
+  rows->getNextRow(row);
+  delete rows;
+  EXPECT_EQ(codec.count("finish"), 1);
+  EXPECT_EQ(codec.count("delete failing iterator"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FinishFailure,
+                         ::testing::Values(TestCodecs::FinishThrows::LibraryError,
+                                           TestCodecs::FinishThrows::OutOfMemory,
+                                           TestCodecs::FinishThrows::HostError));
+
 TEST(ReadDescriptorTweaks, AnIteratorThatRefusesItsRegionIsDeletedAndItsErrorPassesThrough) {
   TestCodecs::TweakedTestCodec codec({.regionThrows = true});
   codec.addFile(u"a.tst", {IdentifyResultThisFormat, {countingFrame(2, 2)}});

@@ -412,7 +412,10 @@ class WriteFrame : public WriteImageFileFrameInterface {
   }
   void setPalette(const std::uint8_t* entries) override {
     std::string text = "setPalette";
-    for (int i = 0; entries && i < 3 * paletteSize_; ++i) text += " " + std::to_string(entries[i]);
+    for (int i = 0; entries && i < 3 * paletteSize_; ++i) {
+      text += ' ';
+      text += std::to_string(entries[i]);
+    }
     note(text);
   }
   FormatCodecPropertySetIterator* getProperties() override { return iteratorOver(properties_); }

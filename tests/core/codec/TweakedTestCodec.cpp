@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "oxel/DataBuffer.h"
 #include "oxel/Exceptions.h"
@@ -66,24 +67,42 @@ class WideRows : public SubRegionRowIteratorInterface {
   std::vector<std::string>* log_;
 };
 
-// An iterator whose start fails as a decoder's does on damaged data; its
-// deletion is logged.
-class FailingStartRows : public RowIteratorInterface {
+// An iterator that fails in start as a decoder's does on damaged data, or in
+// finish with the error it is told; its deletion is logged.
+class FailingRows : public RowIteratorInterface {
  public:
-  FailingStartRows(RowIteratorInterface* inner, std::vector<std::string>* log)
-      : inner_(inner), log_(log) {}
-  ~FailingStartRows() override { log_->push_back("delete failing iterator"); }
+  FailingRows(RowIteratorInterface* inner, const Tweaks& tweaks, std::vector<std::string>* log)
+      : inner_(inner), startThrows_(tweaks.startThrows), finishThrows_(tweaks.finishThrows),
+        log_(log) {}
+  ~FailingRows() override { log_->push_back("delete failing iterator"); }
 
   int getRowBytes() override { return inner_->getRowBytes(); }
   void readRow(DataBuffer& row) override { inner_->readRow(row); }
   bool nextRow() override { return inner_->nextRow(); }
   int getNumRows() override { return inner_->getNumRows(); }
   int getNumColumns() override { return inner_->getNumColumns(); }
-  void start() override { raise<FormatCodecException>("Corrupt image file", 8); }
-  void finish() override { inner_->finish(); }
+  void start() override {
+    if (startThrows_) raise<FormatCodecException>("Corrupt image file", 8);
+    inner_->start();
+  }
+  void finish() override {
+    inner_->finish();
+    switch (finishThrows_) {
+      case FinishThrows::Nothing:
+        return;
+      case FinishThrows::LibraryError:
+        raise<FormatCodecException>("Corrupt image file", 8);
+      case FinishThrows::OutOfMemory:
+        throw std::bad_alloc();
+      case FinishThrows::HostError:
+        throw HostCodecError{42};
+    }
+  }
 
  private:
   std::unique_ptr<RowIteratorInterface> inner_;
+  bool startThrows_;
+  FinishThrows finishThrows_;
   std::vector<std::string>* log_;
 };
 
@@ -110,7 +129,8 @@ class TweakedFrame : public ReadImageFileFrameInterface {
       return nullptr;
     }
     RowIteratorInterface* rows = inner_->createRowIterator();
-    if (tweaks_.startThrows) return new FailingStartRows(rows, log_);
+    if (tweaks_.startThrows || tweaks_.finishThrows != FinishThrows::Nothing)
+      return new FailingRows(rows, tweaks_, log_);
     if (tweaks_.extraRowBytes > 0 || tweaks_.regionThrows)
       return new WideRows(rows, tweaks_.extraRowBytes, tweaks_.regionThrows, log_);
     return rows;

@@ -10,12 +10,21 @@
 
 namespace TestCodecs {
 
+// What an iterator's finish throws.
+enum class FinishThrows { Nothing, LibraryError, OutOfMemory, HostError };
+
+// A host codec's own exception type, unknown to the library.
+struct HostCodecError {
+  int code;
+};
+
 struct Tweaks {
   bool noRowIterator = false;  // createRowIterator answers null
   int extraRowBytes = 0;       // iterators report that many more bytes per row and fill them
   bool noReopen = false;       // reopenReadFile answers null
   bool startThrows = false;    // an iterator's start throws "Corrupt image file", code 8
   bool regionThrows = false;   // an iterator's setRegionStart throws the same
+  FinishThrows finishThrows = FinishThrows::Nothing;  // an iterator's finish throws
 };
 
 // The byte an iterator with extra row bytes writes past its own row.

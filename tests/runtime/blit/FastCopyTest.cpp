@@ -15,12 +15,12 @@ struct Flags {
   std::int32_t mmxOff, sseOff, sse2Off;
 };
 
-class FastCopyByFlags : public ::testing::TestWithParam<Flags> {};
+class FastCopyLoops : public ::testing::TestWithParam<FastCopyPath> {};
 
-// Copies sizes 0 to 300 at every pair of 8-byte alignments, and 1 MiB at a
-// few, into a buffer guarded on both sides.
-TEST_P(FastCopyByFlags, MatchesMemcpyAtEveryAlignment) {
-  CpuFlagsOverride flags(GetParam().mmxOff, GetParam().sseOff, GetParam().sse2Off);
+// Each loop copies sizes 0 to 300 at every pair of 8-byte alignments, and
+// 1 MiB at a few, into a buffer guarded on both sides.
+TEST_P(FastCopyLoops, MatchEveryAlignment) {
+  const FastCopyPath path = GetParam();
   std::mt19937 random(7);
   std::vector<std::uint8_t> src(320 + 16), dst(320 + 32), expected;
   for (auto& b : src) b = static_cast<std::uint8_t>(random());
@@ -30,7 +30,7 @@ TEST_P(FastCopyByFlags, MatchesMemcpyAtEveryAlignment) {
         std::fill(dst.begin(), dst.end(), 0xA5);
         expected = dst;
         std::memcpy(expected.data() + 8 + d, src.data() + s, bytes);
-        fastCopy(dst.data() + 8 + d, src.data() + s, bytes);
+        copyByPath(path, dst.data() + 8 + d, src.data() + s, bytes);
         ASSERT_EQ(dst, expected) << bytes << " bytes, offsets " << s << "/" << d;
       }
     }
@@ -39,15 +39,30 @@ TEST_P(FastCopyByFlags, MatchesMemcpyAtEveryAlignment) {
   for (auto& b : big) b = static_cast<std::uint8_t>(random());
   for (int d : {0, 3, 8}) {
     std::fill(out.begin(), out.end(), 0);
-    fastCopy(out.data() + d, big.data() + 5, 1 << 20);
+    copyByPath(path, out.data() + d, big.data() + 5, 1 << 20);
     ASSERT_EQ(std::memcmp(out.data() + d, big.data() + 5, 1 << 20), 0);
     ASSERT_EQ(out[d + (1 << 20)], 0);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPaths, FastCopyByFlags,
-                         ::testing::Values(Flags{0, 0, 0}, Flags{0, 1, 1}, Flags{1, 1, 1},
-                                           Flags{2, 2, 2}));
+INSTANTIATE_TEST_SUITE_P(AllLoops, FastCopyLoops,
+                         ::testing::Values(FastCopyPath::Plain, FastCopyPath::Streaming,
+                                           FastCopyPath::Mmx));
+
+// The choice made for a copy: a large copy goes through the loop its flags
+// allow, and lands right.
+TEST(FastCopy, LargeCopiesLandWhateverTheFlags) {
+  std::vector<std::uint8_t> src(fastCopyThreshold + 13), dst(src.size() + 8, 0);
+  for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 131 + 7);
+  for (Flags f : {Flags{0, 0, 0}, Flags{0, 1, 1}, Flags{1, 1, 1}}) {
+    CpuFlagsOverride flags(f.mmxOff, f.sseOff, f.sse2Off);
+    std::fill(dst.begin(), dst.end(), 0);
+    fastCopy(dst.data() + 3, src.data() + 1, static_cast<std::uint32_t>(src.size() - 1));
+    ASSERT_EQ(std::memcmp(dst.data() + 3, src.data() + 1, src.size() - 1), 0);
+    ASSERT_EQ(dst[2], 0);
+    ASSERT_EQ(dst[src.size() + 2], 0);
+  }
+}
 
 TEST(FastCopy, PathFollowsThresholdAndFlags) {
   struct Case {
@@ -68,10 +83,14 @@ TEST(FastCopy, PathFollowsThresholdAndFlags) {
       FastCopyPath::Plain;
 #endif
   const Case cases[] = {
-      {{0, 0, 0}, 75, FastCopyPath::Plain}, {{0, 0, 0}, 76, blockPath},
-      {{0, 0, 0}, 1 << 20, blockPath},      {{0, 1, 1}, 76, wordPath},
-      {{0, 1, 1}, 75, FastCopyPath::Plain}, {{1, 1, 1}, 4096, FastCopyPath::Plain},
-      {{2, 2, 2}, 4096, FastCopyPath::Plain},
+      {{0, 0, 0}, 1024, FastCopyPath::Plain},
+      {{0, 0, 0}, fastCopyThreshold - 1, FastCopyPath::Plain},
+      {{0, 0, 0}, fastCopyThreshold, blockPath},
+      {{0, 0, 0}, 0xFFFFFFFF, blockPath},
+      {{0, 1, 1}, fastCopyThreshold, wordPath},
+      {{0, 1, 1}, fastCopyThreshold - 1, FastCopyPath::Plain},
+      {{1, 1, 1}, fastCopyThreshold, FastCopyPath::Plain},
+      {{2, 2, 2}, fastCopyThreshold, FastCopyPath::Plain},
   };
   for (const Case& c : cases) {
     CpuFlagsOverride flags(c.flags.mmxOff, c.flags.sseOff, c.flags.sse2Off);

@@ -2,18 +2,23 @@
 
 #include <memory>
 
+#include "codecs/common/CodecVersion.h"
 #include "codecs/common/FileCreationProbe.h"
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/ReopenReadFile.h"
 #include "codecs/native/bmp/BmpFormatCodecApiVersion.h"
 #include "codecs/native/bmp/BmpHeader.h"
 #include "codecs/native/bmp/BmpReadFile.h"
+#include "codecs/native/bmp/BmpWriteFile.h"
 #include "oxel/CodecStrings.h"
-#include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
+#include "oxel/DataModel.h"
+#include "oxel/DataStreamInterface.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/FormatCodecPropertyInterface.h"
+#include "oxel/RgbPaletteModel.h"
 #include "oxel/StringBuffer.h"
 
 namespace {
@@ -35,11 +40,7 @@ BmpFormatCodec::BmpFormatCodec() = default;
 BmpFormatCodec::~BmpFormatCodec() = default;
 
 int BmpFormatCodec::getVersion(int& major, int& minor, int& build) {
-  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
-  major = version.major;
-  minor = version.minor;
-  build = version.build;
-  return build;
+  return codecVersionFromRecord(kVersionRecord, major, minor, build);
 }
 
 void BmpFormatCodec::getApiVersion(int& major, int& minor) {
@@ -110,7 +111,41 @@ IdentifyResult BmpFormatCodec::identify(const Oxel::FileSpecifier& file, Related
   return header.judge(fileSize);
 }
 
-bool BmpFormatCodec::canWrite(const Oxel::DataModel&, int, int) { return false; }
+bool BmpFormatCodec::canWrite(const Oxel::DataModel& model, int width, int height) {
+  if (width <= 0 || height <= 0 || width >= 0x7FFFFFFF || height >= 0x7FFFFFFF) return false;
+  const DataType dataType = model.getDataType();
+  const int bits = model.getBitsPerPixel();
+  int storedBits = 0;
+  int paletteEntries = 0;
+  switch (model.getDataModelType()) {
+    case DataModelTypeRgb:
+      if (dataType != DataType32Bit || (bits != 24 && bits != 32)) return false;
+      storedBits = 24;
+      break;
+    case DataModelTypePalette: {
+      if (dataType != DataType8Bit || (bits != 2 && bits != 4 && bits != 8)) return false;
+      // The write descriptor writes palette images with 8 bits.
+      storedBits = 8;
+      const auto* palette = dynamic_cast<const Oxel::RgbPaletteModel*>(&model);
+      paletteEntries = palette ? palette->getEntryCount() : 256;
+      break;
+    }
+    case DataModelTypeGray:
+      if (dataType != DataType8Bit || (bits != 2 && bits != 4 && bits != 8)) return false;
+      storedBits = BmpWriteFile::storedBitCount(bits);
+      paletteEntries = 1 << bits;
+      break;
+    case DataModelTypeBitonal:
+      if (dataType != DataType1Bit || bits != 1) return false;
+      storedBits = 1;
+      paletteEntries = 2;
+      break;
+    default:
+      return false;
+  }
+  return BmpWriteFile::fileSizeOf(storedBits, width, height, paletteEntries) <=
+         BmpWriteFile::kMaxFileBytes;
+}
 
 Oxel::ReadImageFileInterface* BmpFormatCodec::openReadFile(const Oxel::FileSpecifier& file,
                                                            RelatedFileResolver* resolver) {
@@ -126,14 +161,12 @@ Oxel::ReadImageFileInterface* BmpFormatCodec::openReadFileNoResolver(
   return openReadFile(file, nullptr);
 }
 
-Oxel::WriteImageFileInterface* BmpFormatCodec::createWriteFile() { return nullptr; }
+Oxel::WriteImageFileInterface* BmpFormatCodec::createWriteFile() {
+  return new BmpWriteFile(this, nullptr);
+}
 
 Oxel::ReadImageFileInterface* BmpFormatCodec::reopenReadFile(Oxel::ReadImageFileInterface& other) {
-  const Oxel::FileSpecifier* source = other.getFileSpecifier();
-  if (!source) return nullptr;
-  const Oxel::FileSpecifier copy(*source);
-  if (copy.getKind() == FileSpecifierNone) return nullptr;
-  return openReadFileNoResolver(copy);
+  return reopenReadFileByName(*this, other);
 }
 
 Oxel::ReadImageFileInterface* BmpFormatCodec::openReadFile(Oxel::DataStreamInterface* stream) {
@@ -141,6 +174,7 @@ Oxel::ReadImageFileInterface* BmpFormatCodec::openReadFile(Oxel::DataStreamInter
   return new BmpReadFile(this, stream);
 }
 
-Oxel::WriteImageFileInterface* BmpFormatCodec::createWriteFile(Oxel::DataStreamInterface*) {
-  return nullptr;
+Oxel::WriteImageFileInterface* BmpFormatCodec::createWriteFile(Oxel::DataStreamInterface* stream) {
+  // A stream that cannot seek counts as none: the write file writes its output file.
+  return new BmpWriteFile(this, dynamic_cast<Oxel::SeekableDataStreamInterface*>(stream));
 }

@@ -5,8 +5,8 @@
 #include "oxel/ImageFormatCodecStreamingInterface.h"
 
 // The Windows bitmap codec: identification and reading of BMP files (1, 4, 8,
-// 16, 24 and 32 bits, RLE8 and RLE4), from files or from seekable streams.
-// It holds no state.
+// 16, 24 and 32 bits, RLE8 and RLE4), from files or from seekable streams,
+// and writing of uncompressed files (1, 4, 8 and 24 bits). It holds no state.
 class BmpFormatCodec : public Oxel::ImageFormatCodec,
                        public Oxel::ImageFormatCodecStreamingInterface,
                        public Oxel::HeapOperators {
@@ -31,8 +31,9 @@ class BmpFormatCodec : public Oxel::ImageFormatCodec,
   bool getDescription(Oxel::StringBuffer& out) override;
   void getCreditText(Oxel::StringBuffer& out) override;
   IdentifyResult identify(const Oxel::FileSpecifier& file, RelatedFileResolver* resolver) override;
-  // Writing is not part of this reader: no model is accepted and no write
-  // file is made.
+  // Sides 1 to 2^31 - 2: RGB (32-bit data, 24 or 32 bits), palette or gray
+  // (8-bit data, 2, 4 or 8 bits) and bitonal (1-bit data) models whose file
+  // would not exceed 2^31 - 1 bytes.
   bool canWrite(const Oxel::DataModel& model, int width, int height) override;
   Oxel::ReadImageFileInterface* openReadFile(const Oxel::FileSpecifier& file,
                                              RelatedFileResolver* resolver) override;

@@ -35,6 +35,20 @@ std::vector<std::string> fixtureStems() {
   return stems;
 }
 
+// The fixtures whose frames deliver sub-regions (RLE and top-down files do not).
+std::vector<std::string> regionFixtureStems() {
+  std::vector<std::string> stems;
+  for (const std::string& stem : fixtureStems()) {
+    BmpFormatCodec codec;
+    std::unique_ptr<Oxel::ReadImageFileInterface> readFile(codec.openReadFileNoResolver(
+        BmpTest::pathOf(BmpTest::fixtureDir() + "/" + stem + ".bmp")));
+    if (!readFile) continue;
+    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(readFile->openFrame(0));
+    if (frame && frame->supportsAccess(FrameAccessSubRegions)) stems.push_back(stem);
+  }
+  return stems;
+}
+
 std::string referenceOf(const std::string& stem) {
   const std::string base = BmpTest::fixtureDir() + "/" + stem;
   return std::filesystem::exists(base + ".ppm") ? base + ".ppm" : base + ".pgm";
@@ -112,14 +126,16 @@ TEST_P(BmpFixtureTest, EveryPixelMatchesTheReference) {
 
 // A region from row 1 and column 3 on (inside a byte for 1-bit and 4-bit
 // rows) matches the same part of the reference.
-TEST_P(BmpFixtureTest, RegionMatchesTheReference) {
+class BmpRegionFixtureTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BmpRegionFixtureTest, RegionMatchesTheReference) {
   const std::string stem = GetParam();
   const Oxel::FileSpecifier file = BmpTest::pathOf(BmpTest::fixtureDir() + "/" + stem + ".bmp");
   BmpFormatCodec codec;
   std::unique_ptr<Oxel::ReadImageFileInterface> readFile(codec.openReadFileNoResolver(file));
   std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(readFile->openFrame(0));
   ASSERT_TRUE(frame);
-  if (!frame->supportsAccess(FrameAccessSubRegions)) GTEST_SKIP() << "no regions";
+  ASSERT_TRUE(frame->supportsAccess(FrameAccessSubRegions));
   const RgbImage want = BmpTest::readPnm(referenceOf(stem));
   const int top = std::min(1, want.height - 1);
   const int left = std::min(3, want.width - 1);
@@ -153,6 +169,9 @@ TEST_P(BmpFixtureTest, RegionMatchesTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFixtures, BmpFixtureTest, ::testing::ValuesIn(fixtureStems()),
+                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(RegionFixtures, BmpRegionFixtureTest,
+                         ::testing::ValuesIn(regionFixtureStems()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

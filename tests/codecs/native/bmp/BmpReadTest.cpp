@@ -72,6 +72,14 @@ Bytes bgrx(std::initializer_list<std::array<int, 3>> rgbEntries) {
   return out;
 }
 
+// One palette entry, blue, green, red and the reserved byte.
+void appendEntry(std::vector<std::uint8_t>& palette, int blue, int green, int red) {
+  palette.push_back(static_cast<std::uint8_t>(blue));
+  palette.push_back(static_cast<std::uint8_t>(green));
+  palette.push_back(static_cast<std::uint8_t>(red));
+  palette.push_back(0);
+}
+
 BmpBuilder gray8(int entries, int odd = -1) {
   BmpBuilder b;
   b.width = 4;
@@ -80,8 +88,7 @@ BmpBuilder gray8(int entries, int odd = -1) {
   b.colorsUsed = static_cast<std::uint32_t>(entries);
   for (int i = 0; i < entries; ++i) {
     const int blue = i == odd ? i + 1 : i;
-    b.palette.insert(b.palette.end(), {static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(i),
-                                       static_cast<std::uint8_t>(i), 0});
+    appendEntry(b.palette, blue, i, i);
   }
   b.pixels = {0, 1, 2, 5};
   return b;
@@ -180,7 +187,7 @@ TEST(BmpRead, FourBitGrayRampDeliversSeventeenTimesTheIndex) {
     b.bitCount = 4;
     for (int i = 0; i < 16; ++i) {
       const auto v = static_cast<std::uint8_t>(c.step * i);
-      b.palette.insert(b.palette.end(), {v, v, v, 0});
+      appendEntry(b.palette, v, v, v);
     }
     b.pixels = {0x3F, 0x70, 0, 0};
     auto o = openBytes("g4.bmp", b.build());

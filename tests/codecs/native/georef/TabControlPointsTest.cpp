@@ -70,8 +70,10 @@ TEST(TabControlPoints, FractionalPixelsAreTruncatedTowardZero) {
 
 TEST(TabControlPoints, KeepsAtMostOneHundredPoints) {
   std::string text;
-  for (int i = 0; i < 101; ++i)
-    text += "(" + std::to_string(i) + ", 0) (" + std::to_string(i) + ", 0)\n";
+  for (int i = 0; i < 101; ++i) {
+    const std::string n = std::to_string(i);
+    text.append("(").append(n).append(", 0) (").append(n).append(", 0)\n");
+  }
   // A 101st point line is not even looked at, so its range does not matter.
   text += "(1, 1) (99999999999, 0)\n";
   TabControlPoints t;
