@@ -16,6 +16,7 @@
 #include "oxel/DataBuffer.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
+#include "oxel/FormatCodecPropertyInterface.h"
 #include "oxel/FormatCodecPropertySetIterator.h"
 #include "oxel/ImageFormatCodec.h"
 #include "oxel/ReadImageFileFrameInterface.h"
@@ -33,7 +34,8 @@ inline void readFrame(Oxel::ReadImageFileInterface& file, int index) {
     std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(file.openFrame(index));
     if (!frame) return;
     std::unique_ptr<Oxel::FormatCodecPropertySetIterator> properties(frame->getProperties());
-    for (int kind : {0, 3, 7, 8}) delete frame->getProperty(kind);
+    for (int kind : {0, 3, 7, 8})
+      std::unique_ptr<Oxel::FormatCodecPropertyInterface> property(frame->getProperty(kind));
     std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
     if (!rows) return;
     Oxel::DataBuffer buffer(rows->getRowBytes());
