@@ -135,8 +135,13 @@ Oxel::ReadImageFileFrameInterface* RlcReadFile::openFrame(int index) {
   int rows = 0, columns = 0;
   if (!handle.openForReading(FormatStreamIo::pathOf(file)) || !readSize(handle, rows, columns))
     return nullptr;
-  return new RlcReadFileFrame(image_, file, index, frames_[index].entry, rows, columns,
-                              index == 0 ? correlations_ : nullptr);
+  // Frame 0 gets its own copy of the correlations, so that it may outlive this file.
+  std::unique_ptr<CorrelationPropertySetIterator> correlations(
+      index == 0 && correlations_ ? new CorrelationPropertySetIterator(*correlations_) : nullptr);
+  auto* frame = new RlcReadFileFrame(image_, file, index, frames_[index].entry, rows, columns,
+                                     correlations.get());
+  correlations.release();
+  return frame;
 }
 
 // ---------------------------------------------------------------------------
@@ -155,7 +160,7 @@ RlcReadFileFrame::RlcReadFileFrame(const Oxel::FileSpecifier& image,
   if (correlations_) Oxel::readExternalCorrelations(*correlations_, rows_, columns_, {});
 }
 
-RlcReadFileFrame::~RlcReadFileFrame() = default;
+RlcReadFileFrame::~RlcReadFileFrame() { delete correlations_; }
 
 bool RlcReadFileFrame::supportsAccess(int access) { return access == FrameAccessSequentialRows; }
 int RlcReadFileFrame::getFrameIndex() { return frameNumber_; }
