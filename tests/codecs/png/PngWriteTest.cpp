@@ -636,6 +636,23 @@ TEST(PngWrite, OutputFailuresAreReported) {
     EXPECT_EQ(message, "Write file error");
     EXPECT_EQ(stream.closes, 1);
   }
+  if (std::filesystem::is_character_file("/dev/full")) {
+    // A device that takes no bytes: the flush of a small image fails, the
+    // writes of a large one fall short. The device itself stays.
+    Image large = gray8();
+    large.width = 300;
+    large.height = 300;
+    large.rows.assign(300, std::vector<std::uint8_t>(300));
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 300; ++x) large.rows[y][x] = static_cast<std::uint8_t>(x * 7 + y * 13 + x * y);
+    for (const Image* img : {&image, static_cast<const Image*>(&large)}) {
+      std::unique_ptr<Oxel::WriteImageFileInterface> file(codec.createWriteFile());
+      ASSERT_TRUE(file->setOutputFile(widePath("/dev/full")));
+      EXPECT_EQ(attempt(*file, *img, message), 5);
+      EXPECT_EQ(message, "Write file error");
+      EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
+  }
   {
     // libpng refuses a palette image without a palette once the file exists:
     // the partial file goes.
