@@ -41,8 +41,7 @@ bool namesOtherMethods(const unsigned char* head) {
 // png_read_info over a file positioned after its signature.
 IdentifyResult identifyHeader(std::FILE* file, bool otherMethods) {
   PngErrorContext context;
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, throwCorruptImageFile, pngSilentWarning);
+  png_structp png = createPngReadStruct(&context);
   if (!png) return IdentifyResultNotThisFormat;
   png_infop info = png_create_info_struct(png);
   if (!info) {

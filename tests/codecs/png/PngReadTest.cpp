@@ -376,6 +376,25 @@ TEST(PngRead, AnAbsurdInterlacedImageIsRefusedWithoutAllocatingIt) {
   EXPECT_EQ(readAllRows(*file), 8);
 }
 
+// A chunk claiming 1.7 GB in a file of a few hundred bytes: refused
+// without allocating its claimed length.
+TEST(PngRead, AChunkClaimingGigabytesIsRefusedWithoutAllocatingThem) {
+  std::vector<std::uint8_t> bytes = PngTest::readBytes(PngTest::fixture("np_gray8.png"));
+  const std::uint8_t claim[] = {0x66, 0x00, 0x00, 0x1D, 'z', 'T', 'X', 't', 'C', 'o', 'm', 0};
+  bytes.insert(bytes.begin() + 8 + 25, std::begin(claim), std::end(claim));
+  ScratchDirectory scratch;
+  const std::string path = scratch.file("claim.png");
+  PngTest::writeBytes(path, bytes);
+  PngFormatCodec codec;
+  EXPECT_EQ(codec.identify(widePath(path), nullptr), IdentifyResultDamaged);
+  try {
+    std::unique_ptr<Oxel::ReadImageFileInterface> file(codec.openReadFileNoResolver(widePath(path)));
+    ADD_FAILURE() << "opened";
+  } catch (Oxel::OXELException* e) {
+    EXPECT_EQ(codeOf(e), 8);
+  }
+}
+
 // ---- identification
 
 TEST(PngIdentify, AnswersByTheFirstBytesAndChunks) {
