@@ -13,12 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "codecs/native/bmp/BmpFormatCodec.h"
 #include "codecs/png/PngFormatCodec.h"
 #include "codecs/png/PngRowIterator.h"
 #include "codecs/png/PngTestSupport.h"
 #include "oxel/DataBuffer.h"
 #include "oxel/DataModel.h"
+#include "core/session/SessionFixture.h"
 #include "oxel/Exceptions.h"
+#include "oxel/FileReadDescriptor.h"
+#include "oxel/Geometry.h"
+#include "oxel/RowProviderInterface.h"
 #include "oxel/ReadImageFileFrameInterface.h"
 #include "oxel/ReadImageFileInterface.h"
 #include "oxel/RowIteratorInterface.h"
@@ -458,6 +463,41 @@ TEST(PngCodec, AnswersItsFixedQuestions) {
   EXPECT_TRUE(codec.canCreateFile(widePath(scratch.file("new.png"))));
   EXPECT_FALSE(std::filesystem::exists(scratch.file("new.png")));
   EXPECT_FALSE(codec.canCreateFile(widePath(PngTest::fixture("np_gray8.png"))));
+}
+
+}  // namespace
+
+namespace {
+
+class PngInSession : public SessionTest {};
+
+// Registered with a session, the codec is found for PNG files and read
+// through a file read descriptor.
+TEST_F(PngInSession, IsFoundForPngFilesAndReadsThroughADescriptor) {
+  PngFormatCodec png;
+  BmpFormatCodec bmp;
+  ASSERT_TRUE(session->registerCodec(&bmp));
+  ASSERT_TRUE(session->registerCodec(&png));
+  Oxel::ImageFormatCodec* found = nullptr;
+  EXPECT_EQ(session->findCodec(fixtureSpec("np_rgb8"), &found), IdentifyResultThisFormat);
+  EXPECT_EQ(found, &png);
+  found = nullptr;
+  EXPECT_EQ(session->findCodec(widePath(PngTest::fixtureDir() + "/../bmp/np_rgb24_w7.bmp"), &found),
+            IdentifyResultThisFormat);
+  EXPECT_EQ(found, &bmp);
+
+  Oxel::FileReadDescriptor descriptor(fixtureSpec("np_gray8"), &png);
+  Size size;
+  descriptor.getFrameSize(size);
+  const RgbaImage want = PngTest::readPam(PngTest::fixture("np_gray8.pam"));
+  ASSERT_EQ(size.width, want.width);
+  ASSERT_EQ(size.height, want.height);
+  std::unique_ptr<Oxel::RowProviderInterface> provider(descriptor.createRowProvider());
+  Oxel::DataBuffer row(provider->getRowBytes());
+  for (int y = 0; provider->getRowsRemaining() > 0; ++y) {
+    provider->getNextRow(row);
+    for (int x = 0; x < want.width; ++x) ASSERT_EQ(row.getData()[x], want.at(y, x)[0]) << y << "," << x;
+  }
 }
 
 }  // namespace
