@@ -197,7 +197,9 @@ bool PngWriteFileFrame::setProperty(const Oxel::FormatCodecPropertyInterface& pr
         accepted = true;
         break;
       case PropertyKindCorrelation:
-        accepted = dynamic_cast<const Oxel::FormatCodecExternalCorrelation*>(&property) != nullptr;
+        // A side file that is to be written: an external correlation with values.
+        if (auto* external = dynamic_cast<const Oxel::FormatCodecExternalCorrelation*>(&property))
+          accepted = external->isValid();
         break;
       default:
         break;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "oxel/Exceptions.h"
 #include "oxel/FileWriteDescriptor.h"
 #include "oxel/FileWriteDescriptorRep.h"
+#include "oxel/FormatCodecCorrelation.h"
 #include "oxel/FormatCodecPropertySetIterator.h"
 #include "oxel/Geometry.h"
 #include "oxel/ReadImageFileFrameInterface.h"
@@ -776,6 +778,49 @@ TEST(PngCodec, CanWriteWhatTheWriterWritesRight) {
   EXPECT_TRUE(codec.canWrite(Oxel::BitonalModel(), 2, 2));
   EXPECT_FALSE(codec.canWrite(Oxel::RgbModel(), 0, 2));
   EXPECT_FALSE(codec.canWrite(Oxel::RgbModel(), 2, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// A world file beside the image: read into the frame's properties, and
+// written beside the output when a valid one is set.
+TEST(PngCorrelation, WorldFilesAreReadAndWritten) {
+  ScratchDirectory dir;
+  const std::string image = dir.file("geo.png");
+  std::filesystem::copy_file(PngTest::fixture("np_gray8.png"), image);
+  std::ofstream(dir.file("geo.pgw")) << "2\n0\n0\n-2\n100\n200\n";
+  PngFormatCodec codec;
+  {
+    std::unique_ptr<Oxel::ReadImageFileInterface> file(codec.openReadFileNoResolver(widePath(image)));
+    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(file->openFrame(0));
+    std::unique_ptr<Oxel::FormatCodecPropertyInterface> p(frame->getProperty(PropertyKindCorrelation));
+    auto* world = dynamic_cast<Oxel::FormatCodecCorrelation*>(p.get());
+    ASSERT_NE(world, nullptr);
+    EXPECT_TRUE(world->isValid());
+  }
+  const std::string out = dir.file("out.png");
+  std::unique_ptr<Oxel::WriteImageFileInterface> file(codec.createWriteFile());
+  ASSERT_TRUE(file->setOutputFile(widePath(out)));
+  std::unique_ptr<Oxel::WriteImageFileFrameInterface> frame(file->createFrame());
+  const Image img = grayImage(8);
+  describe(dynamic_cast<PngWriteFileFrame&>(*frame), img);
+  std::unique_ptr<Oxel::FormatCodecPropertyInterface> p(frame->getProperty(PropertyKindCorrelation));
+  auto* world = dynamic_cast<Oxel::FormatCodecCorrelation*>(p.get());
+  ASSERT_NE(world, nullptr);
+  EXPECT_FALSE(frame->setProperty(*world));  // no values yet
+  world->setPixelSize(Oxel::Vector2d(2.0, 2.0));
+  ASSERT_TRUE(frame->setProperty(*world));
+  PngTest::MemoryRows rows(img.width, img.rows, img.width);
+  file->writeFrame(frame.get(), &rows);
+  std::ifstream written(dir.file("out.pgw"));
+  ASSERT_TRUE(written.good());
+  std::vector<double> terms;
+  for (double v; written >> v;) terms.push_back(v);
+  ASSERT_EQ(terms.size(), 6u);
+  EXPECT_DOUBLE_EQ(terms[0], 2.0);
+  readBack(PngTest::readBytes(out));
 }
 
 }  // namespace
