@@ -302,7 +302,7 @@ int PngWriteFile::writeFrame(Oxel::WriteImageFileFrameInterface* frame, Oxel::Ro
   if (written_) return 0;
   if (!frame || !rows) Oxel::raise<Oxel::FormatCodecException>("NULL parameter", 0);
   auto* pngFrame = dynamic_cast<PngWriteFileFrame*>(frame);
-  if (!pngFrame) Oxel::raise<Oxel::FormatCodecException>("Invalid Frame Attributes", 0);
+  if (!pngFrame || pngFrame->used) Oxel::raise<Oxel::FormatCodecException>("Invalid Frame Attributes", 0);
 
   std::FILE* file = nullptr;
   std::string path;
@@ -312,6 +312,7 @@ int PngWriteFile::writeFrame(Oxel::WriteImageFileFrameInterface* frame, Oxel::Ro
     if (!file) Oxel::raise<Oxel::FileIOException>("File Create Error", 5);
   }
   const bool removable = file && isRegularFile(file);
+  pngFrame->used = true;
   try {
     writeImage(*pngFrame, *rows, file);
   } catch (...) {

@@ -267,15 +267,33 @@ std::vector<std::uint8_t> withSize(const std::string& fixtureName, std::uint32_t
 }
 
 // The rows of a read file as far as they go; the code of the exception
-// that ended them (-2 when none).
+// that ended them (-2 when none). After a failure the iterator keeps
+// failing the same way.
 int readAllRows(Oxel::ReadImageFileInterface& file) {
+  std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(file.openFrame(0));
+  std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
+  int code = -2;
   try {
-    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(file.openFrame(0));
-    PngTest::deliveredRows(*frame);
+    Oxel::DataBuffer row(rows->getRowBytes());
+    rows->start();
+    for (int r = 0; r < rows->getNumRows(); ++r) {
+      rows->readRow(row);
+      if (r + 1 < rows->getNumRows()) rows->nextRow();
+    }
+    rows->finish();
   } catch (Oxel::OXELException* e) {
-    return codeOf(e);
+    code = codeOf(e);
   }
-  return -2;
+  if (code != -2) {
+    try {
+      rows->nextRow();
+      rows->start();
+      ADD_FAILURE() << "the iterator went on after its failure";
+    } catch (Oxel::OXELException* e) {
+      EXPECT_EQ(codeOf(e), code);
+    }
+  }
+  return code;
 }
 
 struct DamageCase {

@@ -663,9 +663,19 @@ TEST(PngWrite, OutputFailuresAreReported) {
     ASSERT_TRUE(file->setOutputFile(widePath(path)));
     Image noPalette = paletteImage(8, 4);
     noPalette.palette.clear();
-    EXPECT_EQ(attempt(*file, noPalette, message), 8);
-    EXPECT_EQ(message, "Corrupt image file");
-    EXPECT_FALSE(std::filesystem::exists(path));
+    std::unique_ptr<Oxel::WriteImageFileFrameInterface> frame(file->createFrame());
+    describe(dynamic_cast<PngWriteFileFrame&>(*frame), noPalette);
+    PngTest::MemoryRows rows(noPalette.width, noPalette.rows, noPalette.width);
+    for (const char* want : {"Corrupt image file", "Invalid Frame Attributes"}) {
+      try {
+        file->writeFrame(frame.get(), &rows);
+        ADD_FAILURE() << want;
+      } catch (Oxel::OXELException* e) {
+        codeOf(e, &message);
+        EXPECT_EQ(message, want);  // the frame serves one attempt
+      }
+      EXPECT_FALSE(std::filesystem::exists(path));
+    }
   }
 }
 
