@@ -4,15 +4,12 @@
 // the bytes, and a second row iterator. Only the library's own exceptions
 // may come out.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "codecs/png/PngFormatCodec.h"
@@ -26,7 +23,7 @@
 #include "oxel/ReadImageFileInterface.h"
 #include "oxel/RowIteratorInterface.h"
 #include "oxel/StringBuffer.h"
-#include "platform/Utf16.h"
+#include "native_fuzz_support.h"
 
 namespace {
 
@@ -95,18 +92,6 @@ void readFrame(Oxel::ReadImageFileInterface& file) {
   }
 }
 
-std::string tempPath() {
-  static const std::string path = "/tmp/png_fuzz_" + std::to_string(::getpid()) + ".png";
-  return path;
-}
-
-// The input's file, removed again when the run ends.
-struct InputFile {
-  explicit InputFile(std::string p) : path(std::move(p)) {}
-  ~InputFile() { ::unlink(path.c_str()); }
-  const std::string path;
-};
-
 void openAndRead(PngFormatCodec& codec, const Oxel::FileSpecifier& file) {
   try {
     std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFileNoResolver(file));
@@ -120,16 +105,7 @@ void openAndRead(PngFormatCodec& codec, const Oxel::FileSpecifier& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   PngFormatCodec codec;
-  const InputFile input(tempPath());
-  const std::string& path = input.path;
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
-  const std::u16string name = Platform::toUtf16(path);
-  const Oxel::FileSpecifier file(
-      Oxel::StringBuffer(static_cast<int>(2 * name.size() + 2), name.c_str(), StringEncodingUtf16),
-      FileSpecifierPath);
+  const Oxel::FileSpecifier file = NativeFuzz::writeInput("png", data, size);
   if (codec.identify(file, nullptr) == IdentifyResultThisFormat) openAndRead(codec, file);
   BytesStream stream(data, size);
   try {
