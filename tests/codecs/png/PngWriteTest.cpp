@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -266,11 +267,19 @@ TEST_P(PngColourTypeTest, OutsideToolsReadTheFile) {
       }
       EXPECT_EQ(decoded.at(y, x), want) << y << "," << x;
     }
-  const std::string pil = PngTest::run("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + path +
-                                           "'); im.load(); print(im.size)\" 2>&1",
+  // Pillow: every pixel as RGBA bytes.
+  const std::string pil = PngTest::run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                                       "sys.stdout.write(Image.open('" + path + "').convert('RGBA').tobytes().hex())\" 2>&1",
                                        status);
-  EXPECT_EQ(status, 0) << pil;
-  EXPECT_EQ(pil, "(" + std::to_string(c.image.width) + ", " + std::to_string(c.image.height) + ")\n");
+  ASSERT_EQ(status, 0) << pil;
+  std::string want;
+  char hex[3];
+  for (const auto& p : decoded.pixels)
+    for (int v : p) {
+      std::snprintf(hex, sizeof hex, "%02x", v);
+      want += hex;
+    }
+  EXPECT_EQ(pil, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, PngColourTypeTest, ::testing::ValuesIn(kColourCases),
