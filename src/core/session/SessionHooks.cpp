@@ -4,9 +4,11 @@
 
 #include "core/image/DelayLoadPageSystem.h"
 #include "core/image/DirectReadPagingSystem.h"
+#include "core/image/TiledImage.h"
+#include "oxel/Image.h"
 
-// Stand-ins while the tiled image and the XML image descriptions are not part
-// of the library: nothing is detached and a description has no components.
+// Stand-ins while the XML image descriptions are not part of the library: a
+// description has no components.
 
 namespace Oxel {
 
@@ -22,7 +24,9 @@ DirectReadPagingSystem* makeDirectReadPagingSystem() {
 
 void destroyDirectReadPagingSystem(DirectReadPagingSystem* system) { delete system; }
 
-void detachTiledImagesFromFile(Image&, PointerSlotTable&) {}
+void detachTiledImagesFromFile(Image& image, PointerSlotTable& images) {
+  if (auto* tiled = dynamic_cast<TiledImage*>(getHandleImp(image))) tiled->detachFromFile(images);
+}
 
 int countDescriptionComponents(const FileSpecifier&) { return 0; }
 
