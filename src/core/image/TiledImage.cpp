@@ -11,6 +11,7 @@
 #include "oxel/DirectTileReadInterface.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileReadDescriptor.h"
+#include "oxel/ImageContext.h"
 #include "oxel/ImageReactorInterface.h"
 #include "oxel/Locks.h"
 #include "oxel/OXELSession.h"
@@ -327,9 +328,18 @@ void TiledImage::removeContext(int contextId) {
   contexts_.removeAt(contextId);
 }
 
-// Contexts come with their own work item: none can be made yet, so none has
-// writes to flush.
-void TiledImage::flushWritableContexts() {}
+// Every context is flushed: a read-only one only drops its clean copies,
+// which it reloads when next used. The table is walked under its lock.
+void TiledImage::flushWritableContexts() {
+  SlotTableGuard guard(contexts_);
+  for (int i = 0, n = contexts_.getSlotCount(); i < n; ++i)
+    if (auto* context = static_cast<ImageContextRep*>(contexts_.at(i))) context->flush();
+}
+
+int TiledImage::addContext(ImageContextRep* context) {
+  SlotTableGuard guard(contexts_);
+  return contexts_.add(context);
+}
 
 // ---- reading and writing through jobs ------------------------------------------------------
 

@@ -104,6 +104,10 @@ class TiledImage : public ImageImp {
   void writeTileRow(int tileRow, int firstColumn, int count, const void* buffer);
   void writeTileColumn(int tileColumn, int firstRow, int count, const void* buffer);
 
+  // Enters a context made on this image in the contexts table (which holds
+  // them as ImageContextRep); answers its context id.
+  int addContext(ImageContextRep* context);
+
   // The tile size for automatic codes 5 and 6.
   static TileSizeCode chooseTileSize(int width, int height, const DataModel& model);
 

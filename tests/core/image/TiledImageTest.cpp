@@ -19,6 +19,7 @@
 #include "oxel/Exceptions.h"
 #include "oxel/FileReadDescriptor.h"
 #include "oxel/Image.h"
+#include "oxel/ImageContext.h"
 #include "oxel/ImageReactorInterface.h"
 #include "oxel/RowProviderInterface.h"
 
@@ -45,6 +46,17 @@ std::pair<int, std::string> thrown(F&& f) {
 }
 
 TiledImage& tiled(const Image& image) { return dynamic_cast<TiledImage&>(*Oxel::getHandleImp(image)); }
+
+// The paging system and set of a tile, read under its read lock.
+std::pair<Oxel::PagingSystemInterface*, Oxel::PageSetHandle> pageOf(TiledImage& t, Offset tile) {
+  Oxel::PagingSystemInterface* system = nullptr;
+  Oxel::PageSetHandle set = -1;
+  Oxel::PageHandle page = -1;
+  Oxel::TileEntry* entry = t.lockTileForRead(tile);
+  entry->getPage(system, set, page);
+  t.unlockTileRead(entry);
+  return {system, set};
+}
 
 class TiledImageTest : public SessionTest {};
 
@@ -224,8 +236,9 @@ TEST_F(TiledImageTest, CopiesAndTheirErrors) {
   EXPECT_EQ(c.getSourceIdentity(), tiled(source).getSourceIdentity());
   EXPECT_EQ(session->getImageCount(), 2);
   Oxel::DataBuffer back(128 * 128);
-  EXPECT_TRUE(c.lockTileForRead(Offset{1, 0})->readInto(back));
-  c.unlockTileRead(c.lockTileForRead(Offset{1, 0}));
+  Oxel::TileEntry* shared = c.lockTileForRead(Offset{1, 0});
+  EXPECT_TRUE(shared->readInto(back));
+  c.unlockTileRead(shared);
   EXPECT_EQ(back.getData()[0], 3);
 
   TiledImage t;
@@ -269,6 +282,57 @@ TEST_F(TiledImageTest, BlendNeedsAnRgbImage) {
   Image image(Size{10, 10}, plain(DataType8Bit), PixelValue(PixelTypeData8), TileSize128);
   EXPECT_EQ(thrown<Oxel::ImageException>([&] { tiled(image).blend(nullptr, Offset{}, 128, false); }),
             (std::pair<int, std::string>{3, "TiledImage:blend"}));
+}
+
+// Counts flushes; every pixel operation is unused.
+class FlushCountingContext : public Oxel::ImageContextRep {
+ public:
+  int flushes = 0;
+  void flush() override { ++flushes; }
+  PixelType getPixelType() override { return PixelTypeData8; }
+  void setStrictBounds(bool) override {}
+  void setOutsideValue(PixelValue) override {}
+  int getPixel1(int, int) override { return 0; }
+  std::uint8_t getPixel8(int, int) override { return 0; }
+  std::uint16_t getPixel16(int, int) override { return 0; }
+  std::uint32_t getPixel32(int, int) override { return 0; }
+  std::uint64_t getPixel64(int, int) override { return 0; }
+  void getPixel128(std::uint8_t*, int, int) override {}
+  void putPixel1(int, int, int) override {}
+  void putPixel8(int, int, std::uint8_t) override {}
+  void putPixel16(int, int, std::uint16_t) override {}
+  void putPixel32(int, int, std::uint32_t) override {}
+  void putPixel64(int, int, std::uint64_t) override {}
+  void putPixel128(int, int, const std::uint8_t*) override {}
+  void getPixel(PixelValue&, int, int) override {}
+  void putPixel(int, int, PixelValue) override {}
+  void readRow(int, int, int, void*) override {}
+  void writeRow(int, int, int, const void*) override {}
+  void fillRow(int, int, int, PixelValue) override {}
+  bool acquireTile(int, int, void**) override { return false; }
+  void releaseTile() override {}
+  bool commitTile() override { return false; }
+  bool isTileAllocated(int, int) override { return false; }
+};
+
+TEST_F(TiledImageTest, ContextsAreFlushedBeforeClearsAndDetachingUntilRemoved) {
+  Image image(Size{10, 10}, plain(DataType8Bit), PixelValue(PixelTypeData8), TileSize128);
+  TiledImage& t = tiled(image);
+  FlushCountingContext first, second;
+  const int a = t.addContext(&first);
+  t.addContext(&second);
+  t.clear();
+  t.moveTilesToVolume();
+  EXPECT_EQ(first.flushes, 2);
+  EXPECT_EQ(second.flushes, 2);
+  t.removeContext(a);
+  t.clear();
+  EXPECT_EQ(first.flushes, 2);
+  EXPECT_EQ(second.flushes, 3);
+  FlushCountingContext third;  // made after one was destroyed: still flushed
+  t.addContext(&third);
+  t.clear();
+  EXPECT_EQ(third.flushes, 1);
 }
 
 // ---- images of files ------------------------------------------------------------------
@@ -376,12 +440,7 @@ TEST_F(FileImageTest, LargeFilesAreDelayLoadedAndRetainedByTheRule) {
     int side = 0;
     tileSizeForCode(static_cast<TileSizeCode>(c.expectedCode), &side, &side);
     EXPECT_EQ(tile.width, side);
-    Oxel::PagingSystemInterface* system = nullptr;
-    Oxel::PageSetHandle set = -1;
-    Oxel::PageHandle page = -1;
-    t.lockTileForRead(Offset{})->getPage(system, set, page);
-    t.unlockTileRead(t.lockTileForRead(Offset{}));
-    EXPECT_EQ(delay->isInPageVolume(set), c.stored);
+    EXPECT_EQ(delay->isInPageVolume(pageOf(t, Offset{}).second), c.stored);
     const int last = (1025 - 1) / side;
     EXPECT_EQ(tileOf(t, last, 0), expected(c.cheapRereads ? u"cheap.tst" : u"large.tst", side, last, 0));
     // Retention 1 (the default) keeps the descriptor copy.
@@ -422,20 +481,20 @@ TEST_F(FileImageTest, DetachingMovesEveryImageOfTheFileIntoTheVolume) {
     EXPECT_TRUE(t.isDetachedFromFile());
     EXPECT_NE(t.getFileReadDescriptor(), nullptr);  // closed, not dropped
     for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 5; ++c) {
-        Oxel::PagingSystemInterface* system = nullptr;
-        Oxel::PageSetHandle set = -1;
-        Oxel::PageHandle page = -1;
-        t.lockTileForRead(Offset{c, r})->getPage(system, set, page);
-        t.unlockTileRead(t.lockTileForRead(Offset{c, r}));
-        EXPECT_EQ(system, session->getPageVolume());
-      }
+      for (int c = 0; c < 5; ++c) EXPECT_EQ(pageOf(t, Offset{c, r}).first, session->getPageVolume());
   }
   EXPECT_EQ(delay->getSetCount(), 1);  // the other file's set stays
   EXPECT_FALSE(tiled(other).isDetachedFromFile());
   EXPECT_EQ(tileOf(tiled(image), 4, 3), expected(u"large.tst", 256, 4, 3));
   EXPECT_EQ(tileOf(tiled(copy), 1, 1), Bytes(256 * 256, 4));
   EXPECT_EQ(tileOf(tiled(copy), 0, 0), expected(u"large.tst", 256, 0, 0));
+
+  // Clearing the copy afterwards leaves the detached original as it was.
+  tiled(copy).clear();
+  EXPECT_TRUE(tileOf(tiled(copy), 4, 3).empty());
+  EXPECT_EQ(tileOf(tiled(image), 4, 3), expected(u"large.tst", 256, 4, 3));
+  Image later(image);  // a copy of a detached image is detached too
+  EXPECT_TRUE(tiled(later).isDetachedFromFile());
 }
 
 }  // namespace
