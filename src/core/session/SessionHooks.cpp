@@ -7,8 +7,7 @@
 #include "core/image/TiledImage.h"
 #include "oxel/Image.h"
 
-// Stand-ins while the XML image descriptions are not part of the library: a
-// description has no components.
+// The component queries of image descriptions live in core/xml.
 
 namespace Oxel {
 
@@ -26,12 +25,6 @@ void destroyDirectReadPagingSystem(DirectReadPagingSystem* system) { delete syst
 
 void detachTiledImagesFromFile(Image& image, PointerSlotTable& images) {
   if (auto* tiled = dynamic_cast<TiledImage*>(getHandleImp(image))) tiled->detachFromFile(images);
-}
-
-int countDescriptionComponents(const FileSpecifier&) { return 0; }
-
-bool findDescriptionComponentFile(const FileSpecifier&, int, FileSpecifier&, int*) {
-  return false;
 }
 
 }  // namespace Oxel
