@@ -144,6 +144,35 @@ TEST(GeoTiff, CornersMatchGdalinfo) {
   }
 }
 
+// The model corner of a listgeo -d "Corner Coordinates" line ("Upper Left" ...).
+void listgeoCorner(const std::string& text, const std::string& label, double& x, double& y) {
+  const std::size_t at = text.find(label + " ");
+  ASSERT_NE(at, std::string::npos) << label << "\n" << text;
+  const char* p = text.c_str() + text.find('(', at) + 1;
+  char* end = nullptr;
+  x = std::strtod(p, &end);
+  y = std::strtod(end + 1, nullptr);
+}
+
+TEST(GeoTiff, FlippedCornersMatchListgeo) {
+  // listgeo prints three decimals.
+  for (const char* file : {"own_geo_neg_y.tif", "own_geo_neg_xy.tif", "gdal_yflip.tif"}) {
+    const std::string text = TiffTest::run("listgeo -d " + TiffTest::fixture(file));
+    auto o = TiffTest::open(file);
+    auto geo = correlationOf(*o->frame);
+    ASSERT_TRUE(geo) << file;
+    double x = 0, y = 0, ex = 0, ey = 0;
+    geo->getTopLeftCorner(x, y);
+    listgeoCorner(text, "Upper Left", ex, ey);
+    EXPECT_NEAR(x, ex, 1e-3) << file;
+    EXPECT_NEAR(y, ey, 1e-3) << file;
+    geo->getBottomRightCorner(x, y);
+    listgeoCorner(text, "Lower Right", ex, ey);
+    EXPECT_NEAR(x, ex, 1e-3) << file;
+    EXPECT_NEAR(y, ey, 1e-3) << file;
+  }
+}
+
 TEST(GeoTiff, NoTagsNoCorrelationAndRasterTypeThree) {
   auto plain = TiffTest::open("pil_gray8.tif");
   EXPECT_EQ(correlationOf(*plain->frame), nullptr);
@@ -220,6 +249,13 @@ TEST(GeoTiff, WrittenBackAsTheSameTags) {
     EXPECT_EQ(ca, cb) << c.file;
     const std::string json = TiffTest::run("gdalinfo -json " + path);
     EXPECT_NE(json.find("\"geoTransform\""), std::string::npos) << json;
+    const std::string keys = TiffTest::run("listgeo -no_norm " + path);
+    EXPECT_NE(keys.find("GTRasterTypeGeoKey (Short,1): RasterPixelIsArea"), std::string::npos)
+        << keys;
+    EXPECT_NE(keys.find(ca == 4326 ? "GeographicTypeGeoKey (Short,1): GCS_WGS_84"
+                                   : "ProjectedCSTypeGeoKey (Short,1): PCS_NAD83_UTM_zone_17N"),
+              std::string::npos)
+        << keys;
   }
 }
 
