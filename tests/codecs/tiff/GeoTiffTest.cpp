@@ -357,3 +357,27 @@ TEST(GeoTiff, UnitMapsTablesAndBuiltInAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GeoTiff, UnitsWithoutACoordinateSystemCode) {
+  ScratchDirectory scratch;
+  auto o = TiffTest::open("own_geo_scale_tie.tif");
+  auto geo = correlationOf(*o->frame);
+  geo->setCoordinateSystemCode(0);
+  for (int units : {4, 7, 25}) {
+    geo->setUnits(units);
+    const std::string path = scratch.file("u" + std::to_string(units) + ".tif");
+    TIFF* tif = newImage(path, 10, 100);
+    geo->writeGeoKeys(tif);
+    finishImage(tif, 10, 100);
+    const std::string keys = TiffTest::run("listgeo -no_norm " + path);
+    EXPECT_NE(keys.find("ProjLinearUnitsGeoKey"), std::string::npos) << keys;
+    auto again = readBack(path);
+    int read = -1;
+    again->getUnits(read);
+    EXPECT_EQ(read, units) << keys;
+  }
+}
+
+}  // namespace
