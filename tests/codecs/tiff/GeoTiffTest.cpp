@@ -38,6 +38,7 @@ const double kRotX = 1000 + 20 * std::sin(0.5), kRotY = 5000 - 20 * std::cos(0.5
 const GeoCase kGeo[] = {
     {"own_geo_scale_tie.tif", 1000, 4800, 2, 2, 0, 4, 26917, "NAD83 UTM zone 17N", 0},
     {"own_geo_neg_y.tif", 1000, 5000, 2, 2, 0, 4, 26917, nullptr, 2},
+    {"own_geo_neg_x.tif", 1000, 4800, 2, 2, 0, 4, 26917, nullptr, 1},
     {"own_geo_neg_xy.tif", 1000, 5000, 2, 2, 0, 4, 26917, nullptr, 3},
     {"own_geo_2000_nounits.tif", 0, -10, 1, 1, 0, 4, 2000, nullptr, 0},
     {"own_geo_2222_nounits.tif", 0, -10, 1, 1, 0, 7, 2222, nullptr, 0},
@@ -156,7 +157,7 @@ void listgeoCorner(const std::string& text, const std::string& label, double& x,
 
 TEST(GeoTiff, FlippedCornersMatchListgeo) {
   // listgeo prints three decimals.
-  for (const char* file : {"own_geo_neg_y.tif", "own_geo_neg_xy.tif", "gdal_yflip.tif"}) {
+  for (const char* file : {"own_geo_neg_x.tif", "own_geo_neg_y.tif", "own_geo_neg_xy.tif", "gdal_yflip.tif"}) {
     const std::string text = TiffTest::run("listgeo -d " + TiffTest::fixture(file));
     auto o = TiffTest::open(file);
     auto geo = correlationOf(*o->frame);
@@ -170,6 +171,21 @@ TEST(GeoTiff, FlippedCornersMatchListgeo) {
     listgeoCorner(text, "Lower Right", ex, ey);
     EXPECT_NEAR(x, ex, 1e-3) << file;
     EXPECT_NEAR(y, ey, 1e-3) << file;
+  }
+}
+
+TEST(GeoTiff, RasterTypes) {
+  struct Case {
+    const char* file;
+    int type;
+  } cases[] = {{"own_geo_scale_tie.tif", 1}, {"own_geo_neg_x.tif", 2}, {"own_geo_raster3.tif", 1}};
+  for (const Case& c : cases) {
+    auto o = TiffTest::open(c.file);
+    auto geo = correlationOf(*o->frame);
+    ASSERT_TRUE(geo) << c.file;
+    int type = 0;
+    geo->getRasterType(type);
+    EXPECT_EQ(type, c.type) << c.file;
   }
 }
 
