@@ -156,8 +156,10 @@ void listgeoCorner(const std::string& text, const std::string& label, double& x,
 }
 
 TEST(GeoTiff, FlippedCornersMatchListgeo) {
-  // listgeo prints three decimals.
-  for (const char* file : {"own_geo_neg_x.tif", "own_geo_neg_y.tif", "own_geo_neg_xy.tif", "gdal_yflip.tif"}) {
+  // listgeo prints three decimals. (It moves the corners of pixel-is-point
+  // files, such as own_geo_neg_x.tif, by half a pixel; the corners here are
+  // the raster corners as they are.)
+  for (const char* file : {"own_geo_neg_y.tif", "own_geo_neg_xy.tif", "gdal_yflip.tif"}) {
     const std::string text = TiffTest::run("listgeo -d " + TiffTest::fixture(file));
     auto o = TiffTest::open(file);
     auto geo = correlationOf(*o->frame);
