@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -179,6 +180,21 @@ TEST(ResampleFilters, FloatLinesFollowTheNoDataRules) {
                                   }),
               c.y);
   }
+}
+
+TEST(ResampleFilters, FloatLinesWithNanAndInfinitiesStayDefined) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float max = std::numeric_limits<float>::max();
+  const Bytes line = asBytes(std::vector<float>{nan, 1.0f, inf, -inf, max, -max, 0.0f, 2.0f});
+  const auto across = resampleLine<float>(false, float32(), line, 19, [](auto* in, int n) {
+    return new Float32XResampler(in, n, ResampleKernelLanczos3, 0.0f);
+  });
+  const auto down = resampleLine<float>(true, float32(), line, 19, [](auto* in, int n) {
+    return new Float32YResampler(in, n, ResampleKernelLanczos3, 0.0f);
+  });
+  EXPECT_EQ(across.size(), 19u);
+  EXPECT_EQ(down.size(), 19u);
 }
 
 TEST(ResampleFilters, RgbaLinesLendTransparentWeight) {
