@@ -54,6 +54,14 @@ bool BinaryFile::openForWriting(std::u16string_view path) {
   return fd_ >= 0;
 }
 
+bool BinaryFile::createExclusive(std::u16string_view path) {
+  close();
+  std::string name;
+  if (!nativeName(path, name)) return false;
+  fd_ = createNewFile(name);
+  return fd_ >= 0;
+}
+
 void BinaryFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -81,6 +89,15 @@ bool BinaryFile::write(const void* data, std::size_t n) {
     done += static_cast<std::size_t>(put);
   }
   return true;
+}
+
+}  // namespace Platform
+
+namespace Platform {
+
+bool BinaryFile::writeAt(std::int64_t offset, const void* data, std::size_t n) {
+  if (fd_ < 0 || offset < 0) return false;
+  return Platform::writeAt(fd_, data, n, offset).bytes == n;
 }
 
 }  // namespace Platform

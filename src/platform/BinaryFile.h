@@ -27,6 +27,9 @@ class BinaryFile {
   // Opens a regular file for writing, creating it when missing and emptying it
   // otherwise; anything else (a FIFO, a device) is refused.
   bool openForWriting(std::u16string_view path);
+  // Creates a new file for writing; false when the name exists (an existing
+  // file is never touched).
+  bool createExclusive(std::u16string_view path);
   bool isOpen() const { return fd_ >= 0; }
   void close();
 
@@ -37,6 +40,9 @@ class BinaryFile {
   std::size_t readAt(std::int64_t offset, void* buffer, std::size_t n);
   // Writes all n bytes at the current position; false on any short write.
   bool write(const void* data, std::size_t n);
+  // Writes all n bytes at offset (the current position does not move); false
+  // on any short write.
+  bool writeAt(std::int64_t offset, const void* data, std::size_t n);
 
  private:
   int fd_ = -1;
