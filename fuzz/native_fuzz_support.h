@@ -44,13 +44,11 @@ inline Oxel::FileSpecifier writeInput(const char* format, const std::uint8_t* da
       FileSpecifierPath);
 }
 
-// Identifies the file, then reads frame 0: its palette, its properties and
-// its rows. Only the library's own exceptions may come out.
-inline void identifyAndRead(Oxel::ImageFormatCodec& codec, const Oxel::FileSpecifier& file) {
-  if (codec.identify(file, nullptr) != IdentifyResultThisFormat) return;
-  std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFileNoResolver(file));
+// Reads frame 0 of an open read file: its palette, its properties and its
+// rows. Only the library's own exceptions may come out.
+inline void readFrame(Oxel::ReadImageFileInterface& read) {
   try {
-    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(read->openFrame(0));
+    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(read.openFrame(0));
     if (!frame) return;
     std::vector<std::uint8_t> palette(3 * 256);
     frame->getPalette(std::min(frame->getPaletteSize(), 256), palette.data());
@@ -68,6 +66,13 @@ inline void identifyAndRead(Oxel::ImageFormatCodec& codec, const Oxel::FileSpeci
   } catch (Oxel::OXELException* e) {
     Oxel::CaughtException owned(e);
   }
+}
+
+// Identifies the file, then reads frame 0 as readFrame does.
+inline void identifyAndRead(Oxel::ImageFormatCodec& codec, const Oxel::FileSpecifier& file) {
+  if (codec.identify(file, nullptr) != IdentifyResultThisFormat) return;
+  std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFileNoResolver(file));
+  readFrame(*read);
 }
 
 }  // namespace NativeFuzz

@@ -5,8 +5,8 @@
 #include "core/image/DelayLoadPageSystem.h"
 #include "core/image/DirectReadPagingSystem.h"
 
-// Stand-ins while the tiled image and the XML image descriptions are not part
-// of the library: nothing is detached and a description has no components.
+// Stand-in while the tiled image is not part of the library: nothing is
+// detached. The component queries of image descriptions live in core/xml.
 
 namespace Oxel {
 
@@ -23,11 +23,5 @@ DirectReadPagingSystem* makeDirectReadPagingSystem() {
 void destroyDirectReadPagingSystem(DirectReadPagingSystem* system) { delete system; }
 
 void detachTiledImagesFromFile(Image&, PointerSlotTable&) {}
-
-int countDescriptionComponents(const FileSpecifier&) { return 0; }
-
-bool findDescriptionComponentFile(const FileSpecifier&, int, FileSpecifier&, int*) {
-  return false;
-}
 
 }  // namespace Oxel
