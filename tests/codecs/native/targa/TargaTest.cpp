@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codecs/native/bmp/BmpFormatCodec.h"
+#include "codecs/native/pcx/PcxFormatCodec.h"
 #include "codecs/native/targa/TargaFormatCodec.h"
 #include "codecs/native/targa/TargaProperties.h"
 #include "core/codec/ImageRowsProvider.h"
@@ -649,16 +650,23 @@ TEST(TargaTools, ReadsWhatImageMagickAndPillowWriteAndTheyReadWhatItWrites) {
 
 namespace {
 
+// BMP and PCX files never come out as Targa; Targa files are found in the
+// second pass.
 class TargaInSession : public SessionTest {};
 
 TEST_F(TargaInSession, IsTriedAfterTheOtherCodecs) {
   TargaFormatCodec targa;
   BmpFormatCodec bmp;
+  PcxFormatCodec pcx;
   ASSERT_TRUE(session->registerCodec(&targa));
   ASSERT_TRUE(session->registerCodec(&bmp));
+  ASSERT_TRUE(session->registerCodec(&pcx));
   const std::string bmpPath = scratch().file("s.bmp");
   std::filesystem::remove(bmpPath);
   run("convert-im6.q16 -size 3x2 xc:red BMP3:'" + bmpPath + "'");
+  const std::string pcxPath = scratch().file("s.pcx");
+  std::filesystem::remove(pcxPath);
+  run("convert-im6.q16 -size 3x2 xc:red '" + pcxPath + "'");
   Tga plain;
   plain.pixels.assign(12, 0);
   Tga withFooter = plain;
@@ -667,7 +675,7 @@ TEST_F(TargaInSession, IsTriedAfterTheOtherCodecs) {
     std::string path;
     Oxel::ImageFormatCodec* codec;
   };
-  for (const Case& c : {Case{bmpPath, &bmp}, Case{writeTemp("s1.tga", plain.build()), &targa},
+  for (const Case& c : {Case{bmpPath, &bmp}, Case{pcxPath, &pcx}, Case{writeTemp("s1.tga", plain.build()), &targa},
                         Case{writeTemp("s2.tga", withFooter.build()), &targa}}) {
     SCOPED_TRACE(c.path);
     Oxel::ImageFormatCodec* found = nullptr;
