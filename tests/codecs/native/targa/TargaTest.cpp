@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codecs/native/bmp/BmpFormatCodec.h"
+#include "codecs/native/bmp/BmpTestSupport.h"
 #include "codecs/native/pcx/PcxFormatCodec.h"
 #include "codecs/native/targa/TargaFormatCodec.h"
 #include "codecs/native/targa/TargaProperties.h"
@@ -683,5 +684,41 @@ TEST_F(TargaInSession, IsTriedAfterTheOtherCodecs) {
     EXPECT_EQ(found, c.codec);
   }
 }
+
+}  // namespace
+
+// ---- committed fixtures ---------------------------------------------------------
+
+namespace {
+
+std::string targaFixtureDir() {
+  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "targa").string();
+}
+
+std::vector<std::string> targaFixtures() {
+  std::vector<std::string> stems;
+  for (const auto& entry : std::filesystem::directory_iterator(targaFixtureDir()))
+    if (entry.path().extension() == ".tga") stems.push_back(entry.path().stem().string());
+  std::sort(stems.begin(), stems.end());
+  return stems;
+}
+
+class TargaFixture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TargaFixture, EveryPixelMatchesTheWritingToolsReference) {
+  const std::string stem = targaFixtureDir() + "/" + GetParam();
+  TargaFormatCodec codec;
+  EXPECT_EQ(codec.identify(widePath(stem + ".tga"), nullptr), IdentifyResultThisFormat);
+  auto o = openPath(stem + ".tga");
+  ASSERT_NE(o->frame, nullptr);
+  const BmpTest::RgbImage reference = BmpTest::readPnm(stem + ".ppm");
+  std::string expected;
+  for (const BmpTest::Rgb& px : reference.pixels)
+    expected.append(reinterpret_cast<const char*>(px.data()), 3);
+  EXPECT_EQ(rgbOf(*o->frame), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, TargaFixture, ::testing::ValuesIn(targaFixtures()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
