@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "codecs/native/bmp/BmpTestSupport.h"
 #include "codecs/native/pcx/PcxFormatCodec.h"
 #include "codecs/native/pcx/PcxProperties.h"
 #include "codecs/native/pcx/PcxWriteFile.h"
@@ -154,6 +157,7 @@ TEST(PcxIdentify, AnswersByVersionAndLayout) {
       {"v5 2 planes of 8 bits", 5, 8, 2, IdentifyResultUnsupportedVariant},
       {"v5 2 planes of 4 bits", 5, 4, 2, IdentifyResultUnsupportedVariant},
       {"v5 2 bits", 5, 2, 1, IdentifyResultUnsupportedVariant},
+      {"v5 2 planes of 1 bit", 5, 1, 2, IdentifyResultUnsupportedVariant},
       {"v5 4 planes of 8 bits", 5, 8, 4, IdentifyResultUnsupportedVariant},
   };
   PcxFormatCodec codec;
@@ -653,5 +657,41 @@ TEST(PcxTools, ReadsWhatOthersWriteAndOthersReadWhatItWrites) {
     EXPECT_EQ(ppm.substr(ppm.size() - expected.size()), expected);
   }
 }
+
+}  // namespace
+
+// ---- committed fixtures ---------------------------------------------------------
+
+namespace {
+
+std::string pcxFixtureDir() {
+  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "pcx").string();
+}
+
+std::vector<std::string> pcxFixtures() {
+  std::vector<std::string> stems;
+  for (const auto& entry : std::filesystem::directory_iterator(pcxFixtureDir()))
+    if (entry.path().extension() == ".pcx") stems.push_back(entry.path().stem().string());
+  std::sort(stems.begin(), stems.end());
+  return stems;
+}
+
+class PcxFixture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PcxFixture, EveryPixelMatchesTheWritingToolsReference) {
+  const std::string stem = pcxFixtureDir() + "/" + GetParam();
+  PcxFormatCodec codec;
+  EXPECT_EQ(codec.identify(widePath(stem + ".pcx"), nullptr), IdentifyResultThisFormat);
+  auto o = openPath(stem + ".pcx");
+  ASSERT_NE(o->frame, nullptr);
+  const BmpTest::RgbImage reference = BmpTest::readPnm(stem + ".ppm");
+  std::string expected;
+  for (const BmpTest::Rgb& px : reference.pixels)
+    expected.append(reinterpret_cast<const char*>(px.data()), 3);
+  EXPECT_EQ(rgbOf(*o->frame), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, PcxFixture, ::testing::ValuesIn(pcxFixtures()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
