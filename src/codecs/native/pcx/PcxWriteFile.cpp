@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "codecs/common/WriteCorrelations.h"
 #include "oxel/CodecStrings.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
@@ -95,12 +96,7 @@ Oxel::FormatCodecPropertySetIterator* PcxWriteFileFrame::getProperties() {
   const PcxDensityProperty density(static_cast<std::uint16_t>(header_.horizontalDpi()),
                                    static_cast<std::uint16_t>(header_.verticalDpi()));
   set->add(&density);
-  if (correlations_) {
-    for (correlations_->reset(); !correlations_->isDone(); correlations_->next())
-      if (dynamic_cast<const Oxel::FormatCodecCorrelation*>(correlations_->getCurrent()))
-        set->add(correlations_->getCurrent());
-    correlations_->reset();
-  }
+  addEveryCorrelation(correlations_, *set);
   set->reset();
   return set.release();
 }
@@ -143,9 +139,8 @@ PcxWriteFile::PcxWriteFile(Oxel::ImageFormatCodec* codec) : codec_(codec) {}
 PcxWriteFile::~PcxWriteFile() = default;
 
 Oxel::WriteImageFileFrameInterface* PcxWriteFile::createFrame() {
-  std::unique_ptr<CorrelationPropertySetIterator> correlations;
-  if (output_.getKind() != FileSpecifierNone)
-    correlations = std::make_unique<CorrelationPropertySetIterator>(1, codec_, output_, nullptr);
+  std::unique_ptr<CorrelationPropertySetIterator> correlations(
+      makeWriteCorrelations(codec_, output_));
   auto* frame = new PcxWriteFileFrame(correlations.get());
   correlations.release();
   return frame;

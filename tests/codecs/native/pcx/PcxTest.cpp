@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/native/bmp/BmpTestSupport.h"
+#include "codecs/common/OutsideTools.h"
 #include "codecs/native/pcx/PcxFormatCodec.h"
 #include "codecs/native/pcx/PcxProperties.h"
 #include "codecs/native/pcx/PcxWriteFile.h"
@@ -40,6 +40,9 @@
 #include "platform/TestPaths.h"
 
 namespace {
+
+using OutsideTools::have;
+using OutsideTools::run;
 
 using Bytes = std::vector<std::uint8_t>;
 using TestCodecs::Row;
@@ -97,15 +100,10 @@ const ScratchDirectory& scratch() {
 
 std::string writeTemp(const std::string& name, const Bytes& bytes) {
   const std::string path = scratch().file(name);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  OutsideTools::writeFile(path, bytes);
   return path;
 }
 
-Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Opened {
   PcxFormatCodec codec;
@@ -383,7 +381,7 @@ Bytes grayTrailer() {
 TEST(PcxWrite, BitonalFramesAreInvertedAndEndWithTheRampTrailer) {
   const std::string path = scratch().file("bw.pcx");
   ASSERT_EQ(writeThrough(Oxel::BitonalModel(), 9, {Row{0xFF, 0x80}, Row{0x00, 0x00}}, path), 1);
-  const Bytes b = readBytes(path);
+  const Bytes b = OutsideTools::readFile(path);
   ASSERT_EQ(b.size(), 128u + 4 + 769);
   EXPECT_EQ(b[0], 10);
   EXPECT_EQ(b[1], 5);
@@ -408,7 +406,7 @@ TEST(PcxWrite, GrayAndPaletteFramesRoundTrip) {
                            EXPECT_TRUE(rep.setProperty(PcxDensityProperty(72, 96)));
                          }),
             1);
-  const Bytes b = readBytes(path);
+  const Bytes b = OutsideTools::readFile(path);
   EXPECT_EQ(b[66] | b[67] << 8, 3);  // not padded to an even count
   EXPECT_EQ(b[12] | b[13] << 8, 72);
   EXPECT_EQ(b[14] | b[15] << 8, 96);
@@ -531,26 +529,7 @@ TEST(PcxWrite, CanWriteBitonalAndEightBitModels) {
 
 // ---- outside tools ------------------------------------------------------------------
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
-bool have(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string pilRgb(const std::string& path) {
-  return run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
-             "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" '" +
-             path + "'");
-}
 
 // The frame's pixels as RGB bytes.
 std::string rgbOf(Oxel::ReadImageFileFrameInterface& frame) {
@@ -616,7 +595,7 @@ TEST(PcxTools, ReadsWhatOthersWriteAndOthersReadWhatItWrites) {
     // Pillow is the reference for 1-bit files: ImageMagick and netpbm ignore
     // the header's two palette entries and disagree with each other. Pillow
     // reads no packed 4-bit files.
-    const std::string pil = pilRgb(out);
+    const std::string pil = OutsideTools::pillowRgb(out);
     if (o->frame->getDataModelType() == DataModelTypeBitonal || !pil.empty()) {
       EXPECT_EQ(rgbOf(*o->frame), pil);
     }
@@ -651,7 +630,7 @@ TEST(PcxTools, ReadsWhatOthersWriteAndOthersReadWhatItWrites) {
     if (c.model->getDataModelType() != DataModelTypeBitonal) {
       EXPECT_EQ(run("convert-im6.q16 '" + path + "' -depth 8 rgb:-"), expected);
     }
-    EXPECT_EQ(pilRgb(path), expected);
+    EXPECT_EQ(OutsideTools::pillowRgb(path), expected);
     const std::string ppm = run("pcxtoppm '" + path + "'");
     ASSERT_GE(ppm.size(), expected.size());
     EXPECT_EQ(ppm.substr(ppm.size() - expected.size()), expected);
@@ -664,34 +643,18 @@ TEST(PcxTools, ReadsWhatOthersWriteAndOthersReadWhatItWrites) {
 
 namespace {
 
-std::string pcxFixtureDir() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "pcx").string();
-}
-
-std::vector<std::string> pcxFixtures() {
-  std::vector<std::string> stems;
-  for (const auto& entry : std::filesystem::directory_iterator(pcxFixtureDir()))
-    if (entry.path().extension() == ".pcx") stems.push_back(entry.path().stem().string());
-  std::sort(stems.begin(), stems.end());
-  return stems;
-}
-
 class PcxFixture : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PcxFixture, EveryPixelMatchesTheWritingToolsReference) {
-  const std::string stem = pcxFixtureDir() + "/" + GetParam();
+  const std::string stem = OutsideTools::fixtureDir("pcx") + "/" + GetParam();
   PcxFormatCodec codec;
   EXPECT_EQ(codec.identify(widePath(stem + ".pcx"), nullptr), IdentifyResultThisFormat);
   auto o = openPath(stem + ".pcx");
   ASSERT_NE(o->frame, nullptr);
-  const BmpTest::RgbImage reference = BmpTest::readPnm(stem + ".ppm");
-  std::string expected;
-  for (const BmpTest::Rgb& px : reference.pixels)
-    expected.append(reinterpret_cast<const char*>(px.data()), 3);
-  EXPECT_EQ(rgbOf(*o->frame), expected);
+  EXPECT_EQ(rgbOf(*o->frame), OutsideTools::ppmRgb(stem + ".ppm"));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, PcxFixture, ::testing::ValuesIn(pcxFixtures()),
+INSTANTIATE_TEST_SUITE_P(All, PcxFixture, ::testing::ValuesIn(OutsideTools::fixtureStems("pcx", ".pcx")),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
