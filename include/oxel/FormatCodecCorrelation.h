@@ -10,6 +10,7 @@
 // this numbering).
 enum CorrelationUnit : std::int32_t {
   CorrelationUnitNone = 0,
+  CorrelationUnitCentimetre = 3,
   CorrelationUnitMetre = 4,
   CorrelationUnitInch = 6,
 };
