@@ -2,13 +2,14 @@
 
 #include <memory>
 
+#include "codecs/common/CodecVersion.h"
 #include "codecs/common/FileCreationProbe.h"
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/ReopenReadFile.h"
 #include "codecs/native/pcx/PcxHeader.h"
 #include "codecs/native/pcx/PcxReadFile.h"
 #include "codecs/native/pcx/PcxWriteFile.h"
 #include "oxel/CodecStrings.h"
-#include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
 #include "oxel/DataModel.h"
@@ -35,11 +36,7 @@ PcxFormatCodec::PcxFormatCodec() = default;
 PcxFormatCodec::~PcxFormatCodec() = default;
 
 int PcxFormatCodec::getVersion(int& major, int& minor, int& build) {
-  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
-  major = version.major;
-  minor = version.minor;
-  build = version.build;
-  return build;
+  return codecVersionFromRecord(kVersionRecord, major, minor, build);
 }
 
 void PcxFormatCodec::getApiVersion(int& major, int& minor) {
@@ -115,9 +112,7 @@ Oxel::ReadImageFileInterface* PcxFormatCodec::openReadFileNoResolver(
 
 Oxel::WriteImageFileInterface* PcxFormatCodec::createWriteFile() { return new PcxWriteFile(this); }
 
-Oxel::ReadImageFileInterface* PcxFormatCodec::reopenReadFile(Oxel::ReadImageFileInterface& other) {
-  const Oxel::FileSpecifier* source = other.getFileSpecifier();
-  if (!source || source->getKind() == FileSpecifierNone) return nullptr;
-  const Oxel::FileSpecifier copy(*source);
-  return openReadFileNoResolver(copy);
+Oxel::ReadImageFileInterface* PcxFormatCodec::reopenReadFile(
+    Oxel::ReadImageFileInterface& other) {
+  return reopenReadFileByName(*this, other);
 }
