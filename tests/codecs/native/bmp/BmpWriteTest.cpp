@@ -25,6 +25,8 @@
 #include "oxel/FileWriteDescriptor.h"
 #include "oxel/FileWriteDescriptorRep.h"
 #include "oxel/FormatCodecCorrelation.h"
+#include "oxel/ReadImageFileFrameInterface.h"
+#include "oxel/ReadImageFileInterface.h"
 #include "oxel/RgbGrayModel.h"
 #include "oxel/RgbModel.h"
 #include "oxel/RgbPaletteModel.h"
@@ -438,6 +440,17 @@ TEST(BmpWrite, DensityIsStoredInPixelsPerMetre) {
   const Bytes b = OutsideTools::readFile(dir.file("density.bmp"));
   EXPECT_EQ(u32(b, 38), 3780u);
   EXPECT_EQ(u32(b, 42), 1200u);
+  {
+    std::unique_ptr<Oxel::ReadImageFileInterface> read(
+        d.codec.openReadFileNoResolver(widePath(dir.file("density.bmp"))));
+    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(read->openFrame(0));
+    ASSERT_NE(frame, nullptr);
+    std::unique_ptr<Oxel::FormatCodecPropertyInterface> back(frame->getProperty(PropertyKindDensity));
+    ASSERT_NE(dynamic_cast<Oxel::FormatCodecDensity*>(back.get()), nullptr);
+    static_cast<Oxel::FormatCodecDensity*>(back.get())->getDensity(x, y);
+    EXPECT_DOUBLE_EQ(x, 37.8);
+    EXPECT_DOUBLE_EQ(y, 12.0);
+  }
 
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
