@@ -1,6 +1,8 @@
 #include "runtime/TemporaryPagingAndJobManager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -12,6 +14,7 @@
 #include "oxel/MemoryAllocator.h"
 #include "oxel/PagingFileProvider.h"
 #include "oxel/RunTimeInterface.h"
+#include "runtime/Job.h"
 #include "runtime/SlotTableGuard.h"
 #include "runtime/WinHeap.h"
 
@@ -118,16 +121,19 @@ TemporaryPagingAndJobManager::TemporaryPagingAndJobManager(RunTimeInterface* run
     : runTime_(runTime ? runTime : &currentRunTime()), jobTable_(PointerSlotTable::kNoLimit) {
   pagingFiles_.reserve(static_cast<std::size_t>(pagingFileCapacity_));
   jobTable_.ensureLock();
-  firstEvent_ = runTime_->createEvent();
-  secondEvent_ = runTime_->createEvent();
-  if (secondEvent_) secondEvent_->set(true);
 }
 
 TemporaryPagingAndJobManager::~TemporaryPagingAndJobManager() {
   pagingFiles_.clear();  // closing a paging file deletes it
+  for (int i = 0; i < jobTable_.getSlotCount(); ++i) {
+    auto* record = static_cast<JobRecord*>(jobTable_.at(i));
+    if (!record) continue;
+    record->job->setJobId(-1);
+    freeSpare(*record);
+    freeBuffer(record->buffer, record->bufferHeap);
+    delete record;
+  }
   sets_.clear();
-  delete firstEvent_;
-  delete secondEvent_;
   if (heap_) retireTileHeap(heap_);  // goes once its last block is freed
 }
 
@@ -366,13 +372,35 @@ void TemporaryPagingAndJobManager::writePage(const PageSetHandle& set, const Pag
 
 void TemporaryPagingAndJobManager::readPages(const PageSetHandle& set, int count,
                                              const PageHandle* pages, void* buffer) {
+  readRuns(set, count, pages, buffer, true);
+}
+
+void TemporaryPagingAndJobManager::writePages(const PageSetHandle& set, const PageHandle* pages,
+                                              int count, const void* buffer) {
+  writeRuns(set, pages, count, buffer, true);
+}
+
+void TemporaryPagingAndJobManager::readPagesAlone(const PageSetHandle& set, int count,
+                                                  const PageHandle* pages, void* buffer) {
+  readRuns(set, count, pages, buffer, false);
+}
+
+void TemporaryPagingAndJobManager::writePagesAlone(const PageSetHandle& set,
+                                                   const PageHandle* pages, int count,
+                                                   const void* buffer) {
+  writeRuns(set, pages, count, buffer, false);
+}
+
+void TemporaryPagingAndJobManager::readRuns(const PageSetHandle& set, int count,
+                                            const PageHandle* pages, void* buffer,
+                                            bool withJobs) {
   if (count <= 0 || !pages || !buffer) return;
   SlotTableGuard guard(jobTable_);
   const std::int64_t pageBytes = pageBytesOf(set);
   auto* out = static_cast<unsigned char*>(buffer);
   const Run whole = cutRun(pages, count, 0);
-  const bool oneRun = whole.count == count;
-  if (oneRun && serveFromReadAhead(set, whole, buffer)) return;
+  const bool jobRun = withJobs && whole.count == count;
+  if (jobRun && serveFromReadAhead(set, whole, buffer)) return;
   Batch batch(runTime_, true);
   for (int i = 0; i < count;) {
     const Run run = cutRun(pages, count, i);
@@ -382,18 +410,18 @@ void TemporaryPagingAndJobManager::readPages(const PageSetHandle& set, int count
     batch.issue(place, out + static_cast<std::int64_t>(run.first) * pageBytes);
     i += run.count;
   }
-  if (oneRun) startReadAhead(set, whole, buffer);
+  if (jobRun) startReadAhead(set, whole, buffer);
   batch.finish();
 }
 
-void TemporaryPagingAndJobManager::writePages(const PageSetHandle& set, const PageHandle* pages,
-                                              int count, const void* buffer) {
+void TemporaryPagingAndJobManager::writeRuns(const PageSetHandle& set, const PageHandle* pages,
+                                             int count, const void* buffer, bool withJobs) {
   if (count <= 0 || !pages || !buffer) return;
   SlotTableGuard guard(jobTable_);
   const std::int64_t pageBytes = pageBytesOf(set);
   auto* in = static_cast<unsigned char*>(const_cast<void*>(buffer));
   const Run whole = cutRun(pages, count, 0);
-  if (whole.count == count && startWriteBehind(set, whole, buffer)) return;
+  if (withJobs && whole.count == count && startWriteBehind(set, whole, buffer)) return;
   Batch batch(runTime_, false);
   for (int i = 0; i < count;) {
     const Run run = cutRun(pages, count, i);
@@ -404,15 +432,230 @@ void TemporaryPagingAndJobManager::writePages(const PageSetHandle& set, const Pa
   batch.finish();
 }
 
-bool TemporaryPagingAndJobManager::serveFromReadAhead(const PageSetHandle&, const Run&, void*) {
+// ---- read-ahead and write-behind ---------------------------------------------------
+
+namespace {
+
+// Whether band lies on the job's side of limit.
+bool withinLimit(int band, int limit, int direction) {
+  if (band < 0) return false;
+  return direction > 0 ? band <= limit : band >= limit;
+}
+
+}  // namespace
+
+JobRecord* TemporaryPagingAndJobManager::jobWithBuffer(const void* buffer) {
+  const int slots = jobTable_.getSlotCount();
+  for (int i = 0; i < slots; ++i) {
+    auto* record = static_cast<JobRecord*>(jobTable_.at(i));
+    if (record && record->state == 2 && record->buffer == buffer) return record;
+  }
+  return nullptr;
+}
+
+bool TemporaryPagingAndJobManager::storedBand(const PageSetHandle& set, int band,
+                                              int* pagingFile) {
+  std::lock_guard<Light_Mutex> held(setLock_);
+  const TemporaryPageSet* row = findSet(set);
+  if (!row || band < 0 || band >= row->bandCount) return false;
+  const TemporaryPageBand& b = row->bands[static_cast<std::size_t>(band)];
+  if (!b.stored) return false;
+  *pagingFile = b.pagingFileIndex;
+  return true;
+}
+
+FileIOTicket* TemporaryPagingAndJobManager::issueRead(const PageSetHandle& set, const Run& run,
+                                                      void* buffer) {
+  RunPlace place;
+  {
+    std::lock_guard<Light_Mutex> held(setLock_);
+    const TemporaryPageSet* row = findSet(set);
+    if (!row || run.row < 0 || run.row >= row->bandCount || run.column < 0 ||
+        run.column > row->tilesPerBand - run.count ||
+        !row->bands[static_cast<std::size_t>(run.row)].stored)
+      return nullptr;
+    place = placeOf(*row, run);
+  }
+  if (place.bytes > kMaxRequestBytes) return nullptr;
+  return place.file->readExtent(place.slot, buffer, static_cast<std::uint32_t>(place.bytes),
+                                place.offset);
+}
+
+bool TemporaryPagingAndJobManager::settleTicket(FileIOTicket*& ticket, void* buffer,
+                                                std::int64_t bytes, bool reading) {
+  if (!ticket) return false;
+  const bool done = ticket->wait(-1);
+  const std::int32_t status = ticket->getStatus();
+  runTime_->releaseTicket(ticket);
+  ticket = nullptr;
+  if (done) return true;
+  if (reading && status == 2 && buffer) {
+    std::memset(buffer, 0, static_cast<std::size_t>(bytes));
+    return true;
+  }
   return false;
 }
 
-void TemporaryPagingAndJobManager::startReadAhead(const PageSetHandle&, const Run&, void*) {}
+void TemporaryPagingAndJobManager::freeSpare(JobRecord& record) {
+  settleTicket(record.spare.ticket, nullptr, 0, false);
+  freeBuffer(record.spareBuffer, record.spareHeap);
+  record.spareUnits = 0;
+  record.spareWriting = false;
+}
 
-bool TemporaryPagingAndJobManager::startWriteBehind(const PageSetHandle&, const Run&,
-                                                    const void*) {
+// Drops a pending read-ahead; it may start again when at least two bands
+// remain after `band`.
+void TemporaryPagingAndJobManager::cancelReadAhead(JobRecord& record, int band) {
+  const int oldLimit = record.readAheadLimit;
+  freeSpare(record);
+  record.spare.band = band + record.direction;
+  record.readAheadLimit =
+      withinLimit(band + 2 * record.direction, oldLimit, record.direction) ? -1 : -2;
+}
+
+namespace {
+
+void exchangeBuffers(JobRecord& record) {
+  std::swap(record.buffer, record.spareBuffer);
+  std::swap(record.bufferHeap, record.spareHeap);
+  std::swap(record.units, record.spareUnits);
+}
+
+}  // namespace
+
+// A request for exactly the run the spare buffer was filled with is served by
+// handing the job the spare buffer; the next band is then read into the other.
+bool TemporaryPagingAndJobManager::serveFromReadAhead(const PageSetHandle& set, const Run& run,
+                                                      void* buffer) {
+  JobRecord* record = jobWithBuffer(buffer);
+  if (!record) return false;
+  if (record->spareBuffer && record->readAheadLimit >= 0 && !record->spareWriting) {
+    int file = -1;
+    const JobBufferState& spare = record->spare;
+    const bool matches = storedBand(set, run.row, &file) && spare.band == run.row &&
+                         spare.firstColumn == run.column && spare.units == run.count &&
+                         spare.pageSet == set && spare.pagingFileIndex == file &&
+                         record->buffer != record->writeBehindBuffer;
+    if (!matches) {
+      cancelReadAhead(*record, run.row);
+      return false;
+    }
+    const std::int64_t bytes = static_cast<std::int64_t>(run.count) * pageBytesOf(set);
+    if (!settleTicket(record->spare.ticket, record->spareBuffer, bytes, true)) {
+      // A failed read-ahead is dropped; the band is read normally.
+      cancelReadAhead(*record, run.row);
+      return false;
+    }
+    exchangeBuffers(*record);
+    record->current = record->spare;
+    record->job->setGrant(record->current.units, record->buffer);
+    const int next = (record->spare.band += record->direction);
+    int nextFile = -1;
+    if (withinLimit(next, record->readAheadLimit, record->direction) &&
+        storedBand(set, next, &nextFile)) {
+      record->spare.pagingFileIndex = nextFile;
+      // A read that cannot be issued leaves a null ticket: serving it fails
+      // and the band is then read normally.
+      record->spare.ticket = issueRead(set, Run{0, run.count, next, run.column},
+                                       record->spareBuffer);
+    } else {
+      record->readAheadLimit = -2;
+    }
+    return true;
+  }
+  if (record->spareBuffer && record->readAheadLimit < 0) {
+    freeSpare(*record);
+    record->readAheadLimit = -2;
+  }
   return false;
+}
+
+// After the job's read of a whole band was issued: the next band is read into
+// a spare buffer, when the job may read ahead and memory allows.
+void TemporaryPagingAndJobManager::startReadAhead(const PageSetHandle& set, const Run& run,
+                                                  void* buffer) {
+  JobRecord* record = jobWithBuffer(buffer);
+  if (!record || record->spareBuffer || record->readAheadLimit != -1) return;
+  bool started = false;
+  if (run.count == record->current.units && run.count >= 2) {
+    record->readAheadLimit = run.row + record->direction * (record->bands - 1);
+    const int next = run.row + record->direction;
+    int file = -1;
+    if (withinLimit(next, record->readAheadLimit, record->direction) &&
+        storedBand(set, next, &file)) {
+      const int units = std::max(record->wantedUnits, run.count);
+      TileHeap* from = nullptr;
+      if (void* spare = allocateUnits(*record, units, false, &from)) {
+        record->spareBuffer = spare;
+        record->spareHeap = from;
+        record->spareUnits = units;
+        record->spareWriting = false;
+        record->spare = record->current;
+        record->spare.band = next;
+        record->spare.pageSet = set;
+        record->spare.pagingFileIndex = file;
+        record->spare.firstColumn = run.column;
+        record->spare.units = run.count;
+        record->spare.ticket = issueRead(set, Run{0, run.count, next, run.column}, spare);
+        started = true;
+      }
+    }
+  }
+  if (!started) {
+    record->spare.ticket = nullptr;
+    record->readAheadLimit = -2;
+  }
+}
+
+// A whole band written from a job's buffer goes out from the spare buffer,
+// while the job goes on in a fresh block.
+bool TemporaryPagingAndJobManager::startWriteBehind(const PageSetHandle& set, const Run& run,
+                                                    const void* buffer) {
+  JobRecord* record = jobWithBuffer(buffer);
+  if (!record) return false;
+  if (record->spareWriting) settleTicket(record->spare.ticket, nullptr, 0, false);
+  // A pending read-ahead would share the spare: it is cancelled first.
+  if (record->spareBuffer && record->readAheadLimit >= 0 && !record->spareWriting)
+    cancelReadAhead(*record, run.row);
+  if (run.count < record->current.units) return false;
+  if (record->spareBuffer && record->spareUnits < record->units) freeSpare(*record);
+  if (!record->spareBuffer) {
+    const int units = std::max(record->wantedUnits, record->units);
+    TileHeap* from = nullptr;
+    void* spare = allocateUnits(*record, units, false, &from);
+    if (!spare) return false;
+    record->spareBuffer = spare;
+    record->spareHeap = from;
+    record->spareUnits = units;
+  }
+  settleTicket(record->spare.ticket, nullptr, 0, false);  // a settled read's leftover
+  const RunPlace place = storeRun(set, run);
+  if (place.bytes > kMaxRequestBytes) return false;
+  exchangeBuffers(*record);
+  record->writeBehindBuffer = record->buffer;
+  record->spare.band = run.row;
+  record->spare.firstColumn = run.column;
+  record->spare.units = run.count;
+  record->spare.pageSet = set;
+  int file = 0;
+  storedBand(set, run.row, &file);
+  record->spare.pagingFileIndex = file;
+  // The filled block is now the spare: copying is not needed, only the
+  // request's source changes.
+  FileIOTicket* ticket = place.file->writeExtent(
+      place.slot, record->spareBuffer, static_cast<std::uint32_t>(place.bytes), place.offset);
+  if (!ticket || ticket->getStatus() != 0) {
+    // The job keeps its own block.
+    exchangeBuffers(*record);
+    record->writeBehindBuffer = record->buffer;
+    if (!ticket) return false;  // written normally
+    runTime_->releaseTicket(ticket);
+    fail("Paging file write failed", PageVolumeWriteFailed);
+  }
+  record->spare.ticket = ticket;
+  record->spareWriting = true;
+  record->job->setGrant(record->current.units, record->buffer);
+  return true;
 }
 
 // ---- paging files ---------------------------------------------------------------
@@ -455,6 +698,42 @@ TemporaryPagingFile* TemporaryPagingAndJobManager::getPagingFile(int index) {
 
 // ---- job manager ------------------------------------------------------------------
 
+namespace {
+
+// The job table's guard, which a job waiting for memory gives up meanwhile.
+class TableHold {
+ public:
+  explicit TableHold(PointerSlotTable& table) : table_(table) { lock(); }
+  ~TableHold() {
+    if (held_) table_.unlock();
+  }
+  TableHold(const TableHold&) = delete;
+  TableHold& operator=(const TableHold&) = delete;
+  void lock() {
+    table_.lock();
+    held_ = true;
+  }
+  void unlock() {
+    held_ = false;
+    table_.unlock();
+  }
+
+ private:
+  PointerSlotTable& table_;
+  bool held_ = false;
+};
+
+// The sizes tried, in turn, for a first grant when the whole band does not fit.
+int shrunkRequest(int wanted, std::int64_t fit) {
+  const int h = wanted;
+  const int ladder[] = {(h + 1) / 2, h / 3 + 1, (h + 3) / 4, (h + 7) / 8, (h + 9) / 10};
+  for (int ask : ladder)
+    if (ask < fit) return ask;
+  return static_cast<int>(std::min<std::int64_t>(fit, h));
+}
+
+}  // namespace
+
 int TemporaryPagingAndJobManager::createTileHeap(int budgetKiB) {
   SlotTableGuard guard(jobTable_);
   TileHeap* heap = runTime_->createTileHeap(16, budgetKiB / 16);
@@ -467,13 +746,233 @@ int TemporaryPagingAndJobManager::createTileHeap(int budgetKiB) {
   return budgetBlocks_;
 }
 
-int TemporaryPagingAndJobManager::getMemoryBudget() { return budgetBlocks_ * 16; }
+int TemporaryPagingAndJobManager::getMemoryBudget() {
+  SlotTableGuard guard(jobTable_);
+  return budgetBlocks_ * 16;
+}
 
-// Grants, read-ahead and write-behind belong to the job side, not built yet.
-void TemporaryPagingAndJobManager::registerJob(Job*) {}
-void TemporaryPagingAndJobManager::unregisterJob(Job*) {}
-void TemporaryPagingAndJobManager::acquireGrant(Job*) {}
-void TemporaryPagingAndJobManager::releaseGrant(Job*) {}
+TileHeap* TemporaryPagingAndJobManager::getTileHeap() {
+  SlotTableGuard guard(jobTable_);
+  return heap_;
+}
+
+int TemporaryPagingAndJobManager::getJobCount() {
+  SlotTableGuard guard(jobTable_);
+  return jobCount_;
+}
+
+const JobRecord* TemporaryPagingAndJobManager::findJobRecord(int id) {
+  SlotTableGuard guard(jobTable_);
+  return static_cast<const JobRecord*>(jobTable_.at(id));
+}
+
+void TemporaryPagingAndJobManager::ensureTileHeap() {
+  if (heap_) return;
+  heap_ = runTime_->createTileHeap(16, 0);
+  if (heap_) budgetBlocks_ = heap_->getBudgetBlocks();
+}
+
+JobRecord* TemporaryPagingAndJobManager::findRecord(Job* job) {
+  if (!job) return nullptr;
+  auto* record = static_cast<JobRecord*>(jobTable_.at(job->getJobId()));
+  return record && record->job == job ? record : nullptr;
+}
+
+void TemporaryPagingAndJobManager::memoryFreed() {
+  {
+    std::lock_guard<std::mutex> held(waitMutex_);
+    ++generation_;
+  }
+  memoryFreed_.notify_all();
+}
+
+std::int64_t TemporaryPagingAndJobManager::unitsAvailable(const JobRecord& record) {
+  if (!heap_) return 0;
+  return static_cast<std::int64_t>(heap_->getAvailableBlocks()) * heap_->getBlockBytes() /
+         record.unitBytes;
+}
+
+void* TemporaryPagingAndJobManager::allocateUnits(const JobRecord& record, std::int64_t units,
+                                                  bool force, TileHeap** from) {
+  if (!heap_ || units <= 0) return nullptr;
+  const std::int64_t blockBytes = heap_->getBlockBytes();
+  if (blockBytes <= 0) return nullptr;
+  const std::int64_t blocks = (units * record.unitBytes + blockBytes - 1) / blockBytes;
+  if (blocks > INT_MAX) return nullptr;
+  void* block = force ? heap_->forceAllocate(static_cast<int>(blocks))
+                      : heap_->allocateBlocks(static_cast<int>(blocks));
+  if (block) *from = heap_;
+  return block;
+}
+
+void TemporaryPagingAndJobManager::freeBuffer(void*& buffer, TileHeap*& from) {
+  if (!buffer) return;
+  if (from) from->free(&buffer);
+  buffer = nullptr;
+  from = nullptr;
+  memoryFreed();
+}
+
+void TemporaryPagingAndJobManager::grant(JobRecord& record, void* buffer, TileHeap* from,
+                                         int units) {
+  record.buffer = buffer;
+  record.bufferHeap = from;
+  record.units = record.current.units = units;
+  record.current.ticket = nullptr;
+  record.writeBehindBuffer = nullptr;
+  record.state = 2;
+  record.job->setGrant(units, buffer);
+}
+
+bool TemporaryPagingAndJobManager::onlyOwnJobsBesides(const JobRecord& record) {
+  const int slots = jobTable_.getSlotCount();
+  for (int i = 0; i < slots; ++i) {
+    auto* other = static_cast<JobRecord*>(jobTable_.at(i));
+    if (other && other != &record && other->owner != record.owner) return false;
+  }
+  return true;
+}
+
+// One round of a first grant: the whole band, else the largest step of the
+// ladder that fits, else (mayForce) the minimum beyond the budget.
+bool TemporaryPagingAndJobManager::tryGrantFirst(JobRecord& record, bool mayForce) {
+  const int wanted = std::max(record.wantedUnits, 1);
+  const int minimum = std::min(2, wanted);
+  TileHeap* from = nullptr;
+  if (void* b = allocateUnits(record, wanted, false, &from)) {
+    grant(record, b, from, wanted);
+    return true;
+  }
+  std::lock_guard<Light_Mutex> memory(memoryLock_);
+  const std::int64_t fit = unitsAvailable(record);
+  if (fit >= 1) {
+    const int ask = shrunkRequest(wanted, fit);
+    if (void* b = allocateUnits(record, ask, false, &from)) {
+      grant(record, b, from, ask);
+      return true;
+    }
+  }
+  if (mayForce) {
+    if (void* b = allocateUnits(record, minimum, true, &from)) {
+      grant(record, b, from, minimum);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TemporaryPagingAndJobManager::registerJob(Job* job) {
+  if (!job) return;
+  SlotTableGuard guard(jobTable_);
+  if (findRecord(job)) return;
+  Size extent;
+  job->getExtent(extent);
+  auto record = std::make_unique<JobRecord>();
+  record->job = job;
+  record->bands = extent.width;
+  record->wantedUnits = extent.height;
+  record->direction = job->isBackward() ? -1 : 1;
+  record->state = 1;
+  record->readAheadLimit = record->bands > 2 ? -1 : -2;
+  record->unitBytes = std::max(job->getUnitBytes(), 1);
+  record->owner = std::this_thread::get_id();
+  const int id = jobTable_.add(record.get());
+  if (id < 0) throw std::bad_alloc();
+  record.release();
+  job->setJobId(id);
+  ++jobCount_;
+}
+
+void TemporaryPagingAndJobManager::unregisterJob(Job* job) {
+  SlotTableGuard guard(jobTable_);
+  JobRecord* record = findRecord(job);
+  if (!record) return;
+  jobTable_.removeAt(job->getJobId());
+  --jobCount_;
+  settleTicket(record->current.ticket, nullptr, 0, false);
+  settleTicket(record->spare.ticket, nullptr, 0, false);
+  record->state = 0;
+  freeBuffer(record->buffer, record->bufferHeap);
+  freeSpare(*record);
+  delete record;
+  job->setJobId(-1);
+  memoryFreed();
+}
+
+void TemporaryPagingAndJobManager::acquireGrant(Job* job) {
+  TableHold hold(jobTable_);
+  JobRecord* record = findRecord(job);
+  if (!record) return;
+  record->owner = std::this_thread::get_id();
+  ensureTileHeap();
+  if (record->state == 2 && record->buffer) {
+    const std::int64_t available = unitsAvailable(*record);
+    const int current = record->units;
+    const int wanted = record->wantedUnits;
+    if (available <= 0 || current >= wanted || available < current) {
+      job->setGrant(current, record->buffer);
+      return;
+    }
+    // Growing: the old block goes, a larger one comes.
+    std::lock_guard<Light_Mutex> memory(memoryLock_);
+    const int target = static_cast<int>(std::min<std::int64_t>(current + available, wanted));
+    freeBuffer(record->buffer, record->bufferHeap);
+    TileHeap* from = nullptr;
+    for (int units : {target, current}) {
+      if (void* b = allocateUnits(*record, units, false, &from)) {
+        grant(*record, b, from, units);
+        return;
+      }
+    }
+    if (void* b = allocateUnits(*record, 1, true, &from)) {
+      grant(*record, b, from, 1);
+      return;
+    }
+    record->units = record->current.units = 0;
+    record->writeBehindBuffer = nullptr;
+  }
+  for (;;) {
+    // The minimum is forced for few jobs, and for a thread whose own jobs are
+    // the only ones: no other thread could free memory for it.
+    const bool alone = onlyOwnJobsBesides(*record);
+    if (tryGrantFirst(*record, jobCount_ <= 2 || alone)) return;
+    if (alone) throw std::bad_alloc();
+    std::uint64_t seen = 0;
+    {
+      std::lock_guard<std::mutex> held(waitMutex_);
+      seen = generation_;
+    }
+    hold.unlock();
+    bool freed = false;
+    {
+      std::unique_lock<std::mutex> held(waitMutex_);
+      freed = memoryFreed_.wait_for(held, std::chrono::milliseconds(grantWaitLimit_),
+                                    [&] { return generation_ != seen; });
+    }
+    hold.lock();
+    record = findRecord(job);
+    if (!record) return;
+    if (!freed) {
+      // Nothing was freed in time: the minimum beyond the budget is the last
+      // way out.
+      if (tryGrantFirst(*record, true)) return;
+      throw std::bad_alloc();
+    }
+  }
+}
+
+void TemporaryPagingAndJobManager::releaseGrant(Job* job) {
+  SlotTableGuard guard(jobTable_);
+  JobRecord* record = findRecord(job);
+  if (!record || !record->buffer) return;
+  if (unitsAvailable(*record) > 4 || jobCount_ < 3) {
+    if (record->bufferHeap) record->bufferHeap->unlockBlock(record->buffer);
+    return;
+  }
+  if (record->writeBehindBuffer == record->buffer) record->writeBehindBuffer = nullptr;
+  freeBuffer(record->buffer, record->bufferHeap);
+  record->units = record->current.units = 0;
+}
 
 }  // namespace Oxel
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/base/PointerSlotTable.h"
@@ -14,9 +17,9 @@
 
 namespace Oxel {
 
+class FileIOTicket;
 class RunTimeInterface;
 class TileHeap;
-class Event;
 
 // Codes of the Oxel::FileIOException errors of the page volume.
 enum PageVolumeErrorCode : int {
@@ -27,6 +30,43 @@ enum PageVolumeErrorCode : int {
   PageVolumeInvalidPage = 15,  // "Invalid page handle"
 };
 
+class Job;
+
+// What a job's grant buffer, or its spare buffer, holds or is about to hold.
+struct JobBufferState {
+  std::int32_t band = 0;         // tile row
+  std::int32_t firstColumn = 0;
+  std::int32_t units = 0;        // pages
+  std::int32_t pagingFileIndex = 0;
+  std::int64_t pageSet = -1;     // PageSetHandle
+  FileIOTicket* ticket = nullptr;  // the request in flight on that buffer
+};
+
+// The job manager's record of one registered job.
+struct JobRecord {
+  void* buffer = nullptr;  // the job's grant block
+  JobBufferState current;  // current.units: the units granted
+  void* spareBuffer = nullptr;  // second block, for read-ahead and write-behind
+  JobBufferState spare;
+  void* writeBehindBuffer = nullptr;  // the block last handed over by a write-behind
+  std::int32_t units = 0;             // pages the buffer holds
+  std::int32_t bands = 0;
+  std::int32_t wantedUnits = 0;       // tiles per band
+  std::int32_t readAheadLimit = -2;   // -2 off, -1 may start, else the last band
+  std::int32_t direction = 1;         // -1 for backward jobs
+  std::int32_t state = 1;             // 1 registered, 2 granted, 0 leaving
+  Job* job = nullptr;
+  // Besides: the heap each block came from (a replaced heap keeps serving the
+  // frees of its blocks), the pages the spare holds, whether the spare's
+  // ticket is a write, the unit size and the thread that last asked.
+  TileHeap* bufferHeap = nullptr;
+  TileHeap* spareHeap = nullptr;
+  std::int32_t spareUnits = 0;
+  bool spareWriting = false;
+  std::int64_t unitBytes = 1;
+  std::thread::id owner;
+};
+
 // The page volume and the job manager in one object. As page volume it stores
 // raw tile pages in temporary paging files: pages are gathered in page sets,
 // one per image; a set is stored band by band, a band (one tile row) lying
@@ -35,6 +75,12 @@ enum PageVolumeErrorCode : int {
 //
 // Failed reads and writes are reported by Oxel::FileIOException (thrown by
 // pointer) once every ticket of the call has been released.
+//
+// As job manager it grants jobs memory out of a tile heap under a budget and
+// drives, through readPages and writePages, a read-ahead of a job's next band
+// into a spare buffer and a write-behind of a finished band from one. Every
+// job operation runs under the job table's guard; a job waiting for memory
+// waits without it, until another job frees heap blocks.
 class TemporaryPagingAndJobManager : public TemporaryFilePagingSystemInterface, public JobManager {
  public:
   explicit TemporaryPagingAndJobManager(RunTimeInterface* runTime);
@@ -73,6 +119,23 @@ class TemporaryPagingAndJobManager : public TemporaryFilePagingSystemInterface, 
   // Rows of the set table, free ones included.
   int getSetCapacity();
 
+  // The current tile heap (null before the first createTileHeap or grant).
+  TileHeap* getTileHeap();
+  // Registered jobs.
+  int getJobCount();
+  // The record of the job with that id, or null; for inspection while no
+  // other thread uses the job.
+  const JobRecord* findJobRecord(int id);
+  // How long a job waits for memory before it takes the forced minimum.
+  void setGrantWaitLimit(int milliseconds) { grantWaitLimit_ = milliseconds; }
+
+  // Page calls that skip the read-ahead and write-behind of the jobs, for
+  // paging systems that pass a job's buffer through in pieces.
+  void readPagesAlone(const PageSetHandle& set, int count, const PageHandle* pages,
+                      void* buffer);
+  void writePagesAlone(const PageSetHandle& set, const PageHandle* pages, int count,
+                       const void* buffer);
+
   // Page handles of the volume: the tile row in the low half, the column in
   // the high half.
   static PageHandle makePageHandle(int tileRow, int tileColumn);
@@ -93,11 +156,39 @@ class TemporaryPagingAndJobManager : public TemporaryFilePagingSystemInterface, 
   void freeRow(TemporaryPageSet& row);
   static Run cutRun(const PageHandle* pages, int count, int first);
 
-  // Read-ahead and write-behind of the job manager (job side not built yet:
-  // nothing is served from, or turned into, a job's spare buffer).
+  void readRuns(const PageSetHandle& set, int count, const PageHandle* pages, void* buffer,
+                bool withJobs);
+  void writeRuns(const PageSetHandle& set, const PageHandle* pages, int count,
+                 const void* buffer, bool withJobs);
+
+  // Read-ahead and write-behind; the caller holds the job table's guard.
+  JobRecord* jobWithBuffer(const void* buffer);
   bool serveFromReadAhead(const PageSetHandle& set, const Run& run, void* buffer);
   void startReadAhead(const PageSetHandle& set, const Run& run, void* buffer);
   bool startWriteBehind(const PageSetHandle& set, const Run& run, const void* buffer);
+  // Whether the band exists in the set and is stored; its paging file when so.
+  bool storedBand(const PageSetHandle& set, int band, int* pagingFile);
+  // Issues one read of the run into the buffer; null when it cannot be issued.
+  FileIOTicket* issueRead(const PageSetHandle& set, const Run& run, void* buffer);
+  // Waits for and releases the ticket and nulls it; true when it completed
+  // (a read past the end of the file reads as zeros). A null ticket fails.
+  bool settleTicket(FileIOTicket*& ticket, void* buffer, std::int64_t bytes, bool reading);
+  void cancelReadAhead(JobRecord& record, int band);
+  void freeSpare(JobRecord& record);
+
+  // Grants; the caller holds the job table's guard.
+  JobRecord* findRecord(Job* job);
+  void ensureTileHeap();
+  std::int64_t unitsAvailable(const JobRecord& record);
+  // A buffer of that many units from the current heap (force: beyond the
+  // budget); null when it cannot be had.
+  void* allocateUnits(const JobRecord& record, std::int64_t units, bool force,
+                      TileHeap** from);
+  void freeBuffer(void*& buffer, TileHeap*& from);
+  void grant(JobRecord& record, void* buffer, TileHeap* from, int units);
+  bool onlyOwnJobsBesides(const JobRecord& record);
+  bool tryGrantFirst(JobRecord& record, bool mayForce);
+  void memoryFreed();
 
   // Page store.
   std::atomic<PagingFileProvider*> provider_{nullptr};
@@ -111,11 +202,13 @@ class TemporaryPagingAndJobManager : public TemporaryFilePagingSystemInterface, 
   TileHeap* heap_ = nullptr;
   std::int32_t budgetBlocks_ = 0;
   std::int32_t jobCount_ = 0;
-  std::int32_t currentEvent_ = 0;
   PointerSlotTable jobTable_;
   Light_Mutex memoryLock_;
-  Event* firstEvent_ = nullptr;
-  Event* secondEvent_ = nullptr;
+  // Waiting for memory: the generation grows on every free of heap blocks.
+  std::mutex waitMutex_;
+  std::condition_variable memoryFreed_;
+  std::uint64_t generation_ = 0;
+  int grantWaitLimit_ = 200;
 
   Light_Mutex setLock_;  // the set table, the bands and the paging-file array
 };

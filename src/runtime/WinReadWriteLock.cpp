@@ -14,7 +14,6 @@ void WinReadWriteLock::take(std::atomic<std::int32_t>& gate) {
   for (;;) {
     std::int32_t open = 1;
     if (gate.compare_exchange_strong(open, 0)) return;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     spinStep(attempts);
   }
 }

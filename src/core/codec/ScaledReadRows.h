@@ -8,13 +8,13 @@ class RowProviderInterface;
 
 // The last steps of a scaled read: rows (owned from here on) are resampled
 // to target when their size differs from it, with the nearest-neighbour
-// scaler for kernel 0 and otherwise the resampler with that ResampleKernel
+// step for kernel 0 and otherwise the resampler with that ResampleKernel
 // (fast mode, no alpha awareness), then reoriented when orientation (an
-// OrientationCode) is not 0. Answers the provider to hand out.
+// OrientationCode) is not 0. Answers the provider to hand out, or null
+// (rows deleted) when no valid chain could be built.
 //
-// The resampling and reorientation filters are not yet part of the library:
-// until they are, rows that need neither step are handed back unchanged and
-// any other request deletes rows and answers null.
+// The reorientation filter is not yet part of the library: until it is, a
+// request with an orientation other than 0 deletes rows and answers null.
 RowProviderInterface* transformScaledReadRows(RowProviderInterface* rows, const Size& target,
                                               int kernel, int orientation);
 

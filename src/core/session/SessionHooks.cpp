@@ -1,18 +1,26 @@
 #include "core/session/SessionHooks.h"
 
-// Stand-ins while the delay-load and direct-read paging systems and the tiled
-// image are not part of the library: no paging system is made and nothing is
+#include <new>
+
+#include "core/image/DelayLoadPageSystem.h"
+#include "core/image/DirectReadPagingSystem.h"
+
+// Stand-in while the tiled image is not part of the library: nothing is
 // detached. The component queries of image descriptions live in core/xml.
 
 namespace Oxel {
 
-DelayLoadPageSystem* makeDelayLoadPageSystem(PagingSystemInterface*) { return nullptr; }
+DelayLoadPageSystem* makeDelayLoadPageSystem(PagingSystemInterface* pageVolume) {
+  return new (std::nothrow) DelayLoadPageSystem(pageVolume);
+}
 
-void destroyDelayLoadPageSystem(DelayLoadPageSystem*) {}
+void destroyDelayLoadPageSystem(DelayLoadPageSystem* system) { delete system; }
 
-DirectReadPagingSystem* makeDirectReadPagingSystem() { return nullptr; }
+DirectReadPagingSystem* makeDirectReadPagingSystem() {
+  return new (std::nothrow) DirectReadPagingSystem();
+}
 
-void destroyDirectReadPagingSystem(DirectReadPagingSystem*) {}
+void destroyDirectReadPagingSystem(DirectReadPagingSystem* system) { delete system; }
 
 void detachTiledImagesFromFile(Image&, PointerSlotTable&) {}
 

@@ -7,6 +7,8 @@
 
 #include "core/base/SessionServices.h"
 #include "core/codec/NoResolver.h"
+#include "core/image/DelayLoadPageSystem.h"
+#include "core/image/DirectReadPagingSystem.h"
 #include "core/session/SessionFixture.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
@@ -233,6 +235,26 @@ TEST_F(SessionTest, MemoryBudgetRoundTrips) {
   // A refused budget leaves the heap and the budget as they were.
   session->setMemoryBudget(-16);
   EXPECT_EQ(session->getMemoryBudget(), 4096);
+}
+
+TEST_F(SessionTest, PagingSystemsAreMadeOnceOnFirstRequest) {
+  Oxel::DelayLoadPageSystem* delayLoad[2] = {};
+  Oxel::DirectReadPagingSystem* directRead[2] = {};
+  std::thread other([&] {
+    delayLoad[1] = session->getDelayLoadPageSystem();
+    directRead[1] = session->getDirectReadPagingSystem();
+  });
+  delayLoad[0] = session->getDelayLoadPageSystem();
+  directRead[0] = session->getDirectReadPagingSystem();
+  other.join();
+  ASSERT_NE(delayLoad[0], nullptr);
+  ASSERT_NE(directRead[0], nullptr);
+  EXPECT_EQ(delayLoad[1], delayLoad[0]);
+  EXPECT_EQ(directRead[1], directRead[0]);
+  EXPECT_EQ(session->getDelayLoadPageSystem(), delayLoad[0]);
+  // The delay-load system keeps its tiles in the session's page volume.
+  EXPECT_EQ(delayLoad[0]->getInvalidHandle(), session->getPageVolume()->getInvalidHandle());
+  EXPECT_TRUE(directRead[0]->isInvalidHandle(directRead[0]->createPageSet(1, 1, 64)));
 }
 
 }  // namespace

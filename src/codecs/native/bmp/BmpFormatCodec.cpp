@@ -2,14 +2,15 @@
 
 #include <memory>
 
+#include "codecs/common/CodecVersion.h"
 #include "codecs/common/FileCreationProbe.h"
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/ReopenReadFile.h"
 #include "codecs/native/bmp/BmpFormatCodecApiVersion.h"
 #include "codecs/native/bmp/BmpHeader.h"
 #include "codecs/native/bmp/BmpReadFile.h"
 #include "codecs/native/bmp/BmpWriteFile.h"
 #include "oxel/CodecStrings.h"
-#include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
 #include "oxel/DataModel.h"
@@ -39,11 +40,7 @@ BmpFormatCodec::BmpFormatCodec() = default;
 BmpFormatCodec::~BmpFormatCodec() = default;
 
 int BmpFormatCodec::getVersion(int& major, int& minor, int& build) {
-  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
-  major = version.major;
-  minor = version.minor;
-  build = version.build;
-  return build;
+  return codecVersionFromRecord(kVersionRecord, major, minor, build);
 }
 
 void BmpFormatCodec::getApiVersion(int& major, int& minor) {
@@ -169,11 +166,7 @@ Oxel::WriteImageFileInterface* BmpFormatCodec::createWriteFile() {
 }
 
 Oxel::ReadImageFileInterface* BmpFormatCodec::reopenReadFile(Oxel::ReadImageFileInterface& other) {
-  const Oxel::FileSpecifier* source = other.getFileSpecifier();
-  if (!source) return nullptr;
-  const Oxel::FileSpecifier copy(*source);
-  if (copy.getKind() == FileSpecifierNone) return nullptr;
-  return openReadFileNoResolver(copy);
+  return reopenReadFileByName(*this, other);
 }
 
 Oxel::ReadImageFileInterface* BmpFormatCodec::openReadFile(Oxel::DataStreamInterface* stream) {

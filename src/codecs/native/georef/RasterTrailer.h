@@ -50,6 +50,10 @@ struct RasterEditRecord {
 
   static RasterEditRecord decode(const std::uint8_t bytes[kBytes]);
   bool isUsed() const { return mode == 0 || mode == 4; }
+  // Used, of a known shape, and a polygon only with 1 to 10 vertices.
+  bool isReported() const {
+    return isUsed() && shape <= 4 && (shape != 1 || (vertexCount >= 1 && vertexCount <= 10));
+  }
   int modeFlag() const { return mode == 4 ? 1 : 0; }
 };
 

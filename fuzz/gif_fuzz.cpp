@@ -1,0 +1,14 @@
+// Feeds arbitrary bytes to the GIF codec as a file: identification, then
+// frame 0 read row by row (at most a few hundred rows).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "codecs/native/gif/GifFormatCodec.h"
+#include "native_fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  GifFormatCodec codec;
+  NativeFuzz::identifyAndRead(codec, NativeFuzz::writeInput("gif", data, size));
+  return 0;
+}

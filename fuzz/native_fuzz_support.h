@@ -1,0 +1,78 @@
+#pragma once
+
+// Shared by the libFuzzer targets of the file-only native codecs: the input
+// written to a private file, and a frame read row by row.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "oxel/DataBuffer.h"
+#include "oxel/Exceptions.h"
+#include "oxel/FileSpecifier.h"
+#include "oxel/FormatCodecPropertySetIterator.h"
+#include "oxel/ImageFormatCodec.h"
+#include "oxel/ReadImageFileFrameInterface.h"
+#include "oxel/ReadImageFileInterface.h"
+#include "oxel/RowIteratorInterface.h"
+#include "oxel/StringBuffer.h"
+#include "platform/Utf16.h"
+
+namespace NativeFuzz {
+
+// Rows read of a frame: enough to reach every decoder state, few enough that
+// an absurd size does not stall the run.
+constexpr int kMaxRows = 300;
+
+// The input as a file of this process, named by a UTF-16 path specifier.
+inline Oxel::FileSpecifier writeInput(const char* format, const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string path =
+      "/tmp/" + std::string(format) + "_fuzz_" + std::to_string(::getpid()) + ".bin";
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  const std::u16string name = Platform::toUtf16(path);
+  return Oxel::FileSpecifier(
+      Oxel::StringBuffer(static_cast<int>(2 * name.size() + 2), name.c_str(), StringEncodingUtf16),
+      FileSpecifierPath);
+}
+
+// Reads frame 0 of an open read file: its palette, its properties and its
+// rows. Only the library's own exceptions may come out.
+inline void readFrame(Oxel::ReadImageFileInterface& read) {
+  try {
+    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(read.openFrame(0));
+    if (!frame) return;
+    std::vector<std::uint8_t> palette(3 * 256);
+    frame->getPalette(std::min(frame->getPaletteSize(), 256), palette.data());
+    std::unique_ptr<Oxel::FormatCodecPropertySetIterator> properties(frame->getProperties());
+    std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
+    if (!rows) return;
+    const int n = std::min(rows->getNumRows(), kMaxRows);
+    Oxel::DataBuffer buffer(rows->getRowBytes());
+    rows->start();
+    for (int r = 0; r < n; ++r) {
+      rows->readRow(buffer);
+      if (r + 1 < n) rows->nextRow();
+    }
+    rows->finish();
+  } catch (Oxel::OXELException* e) {
+    Oxel::CaughtException owned(e);
+  }
+}
+
+// Identifies the file, then reads frame 0 as readFrame does.
+inline void identifyAndRead(Oxel::ImageFormatCodec& codec, const Oxel::FileSpecifier& file) {
+  if (codec.identify(file, nullptr) != IdentifyResultThisFormat) return;
+  std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFileNoResolver(file));
+  readFrame(*read);
+}
+
+}  // namespace NativeFuzz

@@ -1,0 +1,135 @@
+// Feeds arbitrary bytes to the TIFF codec: identification of the bytes as a
+// file, then every frame (at most 16) of the read file from the path and
+// from a seekable stream over the bytes: its model, properties, a private
+// tag by name and each of its first tiles. Only the library's own exceptions
+// may come out.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codecs/tiff/TiffFormatCodec.h"
+#include "codecs/tiff/TiffReadFileFrame.h"
+#include "oxel/DataStreamInterface.h"
+#include "oxel/Exceptions.h"
+#include "oxel/FileSpecifier.h"
+#include "oxel/FormatCodecPropertyInterface.h"
+#include "oxel/FormatCodecPropertySetIterator.h"
+#include "oxel/ReadImageFileFrameInterface.h"
+#include "oxel/ReadImageFileInterface.h"
+#include "oxel/StringBuffer.h"
+#include "platform/Utf16.h"
+
+namespace {
+
+constexpr int kMaxFrames = 16;
+constexpr int kMaxTiles = 4;
+
+class BytesStream : public Oxel::SeekableDataStreamInterface {
+ public:
+  BytesStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  void read(int bytes, void* destination, int* delivered) override {
+    int n = 0;
+    if (bytes > 0 && position_ < size_)
+      n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(bytes), size_ - position_));
+    if (n > 0) std::memcpy(destination, data_ + position_, static_cast<std::size_t>(n));
+    position_ += static_cast<std::size_t>(n);
+    *delivered = n;
+  }
+  bool write(int, const void*) override { return false; }
+  bool open(int mode) override {
+    position_ = 0;
+    return mode == Oxel::DataStreamModeRead;
+  }
+  bool rewind() override {
+    position_ = 0;
+    return true;
+  }
+  void close() override {}
+  int seek(int offset, int whence) override {
+    long long base = whence == Oxel::DataStreamSeekBegin ? 0
+                     : whence == Oxel::DataStreamSeekEnd ? static_cast<long long>(size_)
+                     : whence == Oxel::DataStreamSeekCurrent ? static_cast<long long>(position_)
+                                                             : -1;
+    if (base < 0 || base + offset < 0 || base + offset > 0x7FFFFFFF) return -1;
+    position_ = static_cast<std::size_t>(base + offset);
+    return static_cast<int>(position_);
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t position_ = 0;
+};
+
+void readFrames(Oxel::ReadImageFileInterface& file) {
+  const int frames = std::min(file.getFrameCount(), kMaxFrames);
+  for (int i = 0; i < frames; ++i) {
+    try {
+      std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(file.openFrame(i));
+      if (!frame) continue;
+      int height = 0, width = 0;
+      frame->getSize(height, width);
+      frame->getDataModelType();
+      frame->getBitsPerPixel();
+      frame->getOrientation();
+      for (int access = 0; access < 4; ++access) frame->supportsAccess(access);
+      std::vector<std::uint8_t> palette(3 * 256);
+      frame->getPalette(frame->getPaletteSize(), palette.data());
+      std::unique_ptr<Oxel::FormatCodecPropertySetIterator> properties(frame->getProperties());
+      Oxel::StringBuffer name;
+      TiffFormatCodec::getPrivateTagName(42113, name);
+      std::unique_ptr<Oxel::FormatCodecPropertyInterface> tag(frame->getPropertyByName(name));
+      std::unique_ptr<Oxel::FormatCodecPropertyInterface> compression(frame->getProperty(2));
+      auto* tiles = dynamic_cast<TiffReadFileFrame*>(frame.get());
+      const int side = tiles ? tiles->getTileSize(0) : 0;
+      if (side > 0) {
+        std::vector<std::uint8_t> page(static_cast<std::size_t>(side) * side * 4);
+        for (int t = 0; t < kMaxTiles; ++t) tiles->readTile(t / 2, t % 2, page.data());
+      }
+    } catch (Oxel::OXELException* e) {
+      Oxel::CaughtException owned(e);
+    }
+  }
+}
+
+std::string tempPath() {
+  static const std::string path = "/tmp/tiff_fuzz_" + std::to_string(::getpid()) + ".tif";
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static TiffFormatCodec codec(2);
+  const std::string path = tempPath();
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  const std::u16string name = Platform::toUtf16(path);
+  const Oxel::FileSpecifier file(
+      Oxel::StringBuffer(static_cast<int>(2 * name.size() + 2), name.c_str(), StringEncodingUtf16),
+      FileSpecifierPath);
+  codec.identify(file, nullptr);
+  try {
+    std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFileNoResolver(file));
+    if (read) readFrames(*read);
+  } catch (Oxel::OXELException* e) {
+    Oxel::CaughtException owned(e);
+  }
+  BytesStream stream(data, size);
+  try {
+    std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFile(&stream));
+    if (read) readFrames(*read);
+  } catch (Oxel::OXELException* e) {
+    Oxel::CaughtException owned(e);
+  }
+  return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "oxel/FormatCodecStringProperty.h"
+
+// The text of one CALS header record ("srcdocid:", "notes:" ...): named by
+// its key, at most 128 characters, 8-bit text only.
+class CalsStringProperty : public Oxel::FormatCodecStringProperty {
+ public:
+  static constexpr int kMaxLength = 128;
+
+  // key: the record's key; value: its text (8-bit).
+  CalsStringProperty(const char* key, int descriptionString, const Oxel::StringBuffer& value);
+  CalsStringProperty(const CalsStringProperty& other);
+  ~CalsStringProperty() override;
+  CalsStringProperty* clone() const override;
+
+  // Takes only 8-bit text of more than one byte (terminator included).
+  bool setValue(const Oxel::StringBuffer& value) override;
+};

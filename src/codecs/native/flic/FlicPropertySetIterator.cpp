@@ -1,0 +1,4 @@
+#include "codecs/native/flic/FlicPropertySetIterator.h"
+
+FlicPropertySetIterator::FlicPropertySetIterator() = default;
+FlicPropertySetIterator::~FlicPropertySetIterator() = default;

@@ -1,0 +1,4 @@
+#include "codecs/native/gif/GifPropertySetIterator.h"
+
+GifPropertySetIterator::GifPropertySetIterator() = default;
+GifPropertySetIterator::~GifPropertySetIterator() = default;

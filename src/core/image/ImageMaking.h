@@ -1,0 +1,16 @@
+#pragma once
+
+// Where the image handle gets its tiled and static implementations.
+
+namespace Oxel {
+
+class ImageImp;
+
+// A new, not yet constructed tiled image; null while the library has none.
+ImageImp* makeTiledImage();
+// A new, not yet constructed static image; null while the library has none.
+ImageImp* makeStaticImage();
+// Whether the implementation is a tiled image.
+bool isTiledImage(const ImageImp& image);
+
+}  // namespace Oxel

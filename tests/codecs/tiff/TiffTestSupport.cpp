@@ -1,0 +1,51 @@
+#include "codecs/tiff/TiffTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/TestPaths.h"
+
+namespace TiffTest {
+
+std::string fixture(const std::string& name) {
+  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "tiff" / name).string();
+}
+
+Oxel::FileSpecifier fixtureSpec(const std::string& name) { return widePath(fixture(name)); }
+
+std::unique_ptr<Opened> open(const std::string& name, int frame, int mode) {
+  auto o = std::make_unique<Opened>(mode);
+  o->file.reset(o->codec.openReadFileNoResolver(fixtureSpec(name)));
+  if (o->file)
+    o->frame.reset(dynamic_cast<TiffReadFileFrame*>(o->file->openFrame(frame)));
+  return o;
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) {
+    ADD_FAILURE() << "cannot run " << command;
+    return out;
+  }
+  std::array<char, 4096> buffer;
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(status, 0) << command << ":\n" << out;
+  return out;
+}
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace TiffTest
