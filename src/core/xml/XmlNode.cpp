@@ -374,11 +374,13 @@ bool Parser::instruction() {
     }
     return true;
   }
-  for (XmlInstruction& existing : root_.instructions)
-    if (View(existing.target) == target) {
-      existing.contents.emplace_back(content.data(), content.size());
-      return true;
-    }
+  const XmlString key(target.data(), target.size());
+  const auto found = root_.instructionIndex.find(key);
+  if (found != root_.instructionIndex.end()) {
+    root_.instructions[found->second].contents.emplace_back(content.data(), content.size());
+    return true;
+  }
+  root_.instructionIndex.emplace(key, root_.instructions.size());
   XmlInstruction added;
   added.target.assign(target.data(), target.size());
   added.contents.emplace_back(content.data(), content.size());

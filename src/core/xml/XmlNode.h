@@ -118,6 +118,7 @@ struct XmlRoot : XmlNode {
   EntityIndex parameterEntityIndex;
   // Attribute defaults by element name, a zero byte and attribute name.
   EntityIndex attributeDefaultIndex;
+  EntityIndex instructionIndex;  // instructions by target
 
   // The default declared for the element's attribute, or null.
   const XmlAttributeDefault* findAttributeDefault(std::string_view element,
