@@ -443,8 +443,23 @@ bool Parser::entityDeclaration(View& s) {
   return true;
 }
 
+// Position of the '>' that closes a declaration, past quoted literals; npos when none.
+std::size_t declarationEnd(View s) {
+  char quote = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (quote) {
+      if (s[i] == quote) quote = 0;
+    } else if (s[i] == '"' || s[i] == '\'') {
+      quote = s[i];
+    } else if (s[i] == '>') {
+      return i;
+    }
+  }
+  return View::npos;
+}
+
 bool Parser::attlistDeclaration(View& s) {
-  const std::size_t close = s.find('>');
+  const std::size_t close = declarationEnd(s);
   if (close == View::npos) return false;
   View body = s.substr(9, close - 9);  // after "<!ATTLIST"
   s.remove_prefix(close + 1);
@@ -513,19 +528,9 @@ void Parser::subset(View s) {
       s.remove_prefix(close + 2);
     } else if (s.substr(0, 2) == "<!") {
       // Element and notation declarations: skipped, quotes respected.
-      std::size_t i = 2;
-      char quote = 0;
-      for (; i < s.size(); ++i) {
-        if (quote) {
-          if (s[i] == quote) quote = 0;
-        } else if (s[i] == '"' || s[i] == '\'') {
-          quote = s[i];
-        } else if (s[i] == '>') {
-          break;
-        }
-      }
-      if (i >= s.size()) return;
-      s.remove_prefix(i + 1);
+      const std::size_t close = declarationEnd(s);
+      if (close == View::npos) return;
+      s.remove_prefix(close + 1);
     } else if (c == '%' && !root_.standalone) {
       return;
     } else {

@@ -79,7 +79,7 @@ TEST(XmlNodeTest, PathsAndTheirEnds) {
 TEST(XmlNodeTest, AttributeDefaultsAndNormalisation) {
   const Parsed p(
       "<!DOCTYPE r [<!ATTLIST e a CDATA 'deflt' b CDATA #IMPLIED c NMTOKENS #REQUIRED "
-      "d (x|y) 'y' f CDATA #FIXED 'fixed'>]>"
+      "d (x|y) 'y' f CDATA #FIXED 'fixed'><!ATTLIST e q CDATA 'a>b'>]>"
       "<r><e c='  one   two  ' g=' keep  spaces '/><other/></r>");
   XmlNode* e = Oxel::getXmlChild(p.root(), "e");
   ASSERT_NE(e, nullptr);
@@ -88,6 +88,7 @@ TEST(XmlNodeTest, AttributeDefaultsAndNormalisation) {
   EXPECT_STREQ(Oxel::getXmlAttribute(e, "c"), "one two");
   EXPECT_STREQ(Oxel::getXmlAttribute(e, "d"), "y");
   EXPECT_STREQ(Oxel::getXmlAttribute(e, "f"), "fixed");
+  EXPECT_STREQ(Oxel::getXmlAttribute(e, "q"), "a>b");
   EXPECT_STREQ(Oxel::getXmlAttribute(e, "g"), " keep  spaces ");
   EXPECT_EQ(Oxel::getXmlAttribute(e, "h"), nullptr);
   EXPECT_EQ(Oxel::getXmlAttribute(Oxel::getXmlChild(p.root(), "other"), "a"), nullptr);
