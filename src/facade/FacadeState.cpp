@@ -12,6 +12,8 @@
 #include "codecs/native/flic/FlicFormatCodec.h"
 #include "codecs/native/gif/GifFormatCodec.h"
 #include "codecs/native/ig4/Ig4FormatCodec.h"
+#include "codecs/native/pcx/PcxFormatCodec.h"
+#include "codecs/native/pict/PictFormatCodec.h"
 #include "codecs/native/rlc/RlcFormatCodec.h"
 #include "codecs/native/targa/TargaFormatCodec.h"
 #include "codecs/png/PngFormatCodec.h"
@@ -41,6 +43,8 @@ std::vector<std::unique_ptr<Oxel::ImageFormatCodec>> builtInCodecs() {
   codecs.emplace_back(new GifFormatCodec());
   codecs.emplace_back(new Ig4FormatCodec());
   codecs.emplace_back(new JfifFormatCodec());
+  codecs.emplace_back(new PcxFormatCodec());
+  codecs.emplace_back(new PictFormatCodec());
   codecs.emplace_back(new PngFormatCodec());
   codecs.emplace_back(new RlcFormatCodec());
   codecs.emplace_back(new TargaFormatCodec());

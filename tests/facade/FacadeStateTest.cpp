@@ -16,6 +16,13 @@
 #include "codecs/jpeg/JfifFormatCodec.h"
 #include "codecs/native/bmp/BmpFormatCodec.h"
 #include "codecs/native/cals/CalsFormatCodec.h"
+#include "codecs/native/flic/FlicFormatCodec.h"
+#include "codecs/native/gif/GifFormatCodec.h"
+#include "codecs/native/ig4/Ig4FormatCodec.h"
+#include "codecs/native/pcx/PcxFormatCodec.h"
+#include "codecs/native/pict/PictFormatCodec.h"
+#include "codecs/native/rlc/RlcFormatCodec.h"
+#include "codecs/native/targa/TargaFormatCodec.h"
 #include "codecs/png/PngFormatCodec.h"
 #include "codecs/tiff/TiffFormatCodec.h"
 #include "core/codec/TestCodec.h"
@@ -50,10 +57,20 @@ class FacadeStart : public ::testing::Test {
 
 TEST_F(FacadeStart, BuiltInCodecsComeInTheirOrder) {
   const unsigned int count = Velorin::GetNumCodecs();
-  ASSERT_GE(count, 10u);
-  EXPECT_NE(dynamic_cast<BmpFormatCodec*>(Velorin::GetCodec(0)), nullptr);
-  EXPECT_NE(dynamic_cast<CalsFormatCodec*>(Velorin::GetCodec(1)), nullptr);
-  EXPECT_NE(dynamic_cast<TiffFormatCodec*>(Velorin::GetCodec(count - 1)), nullptr);
+  ASSERT_EQ(count, 12u);
+  // Each at the position its Velorin::ImageFormat value names.
+  EXPECT_NE(dynamic_cast<BmpFormatCodec*>(Velorin::GetCodec(Velorin::ImageFormatBmp)), nullptr);
+  EXPECT_NE(dynamic_cast<CalsFormatCodec*>(Velorin::GetCodec(Velorin::ImageFormatCals)), nullptr);
+  EXPECT_NE(dynamic_cast<FlicFormatCodec*>(Velorin::GetCodec(Velorin::ImageFormatFlic)), nullptr);
+  EXPECT_NE(dynamic_cast<GifFormatCodec*>(Velorin::GetCodec(Velorin::ImageFormatGif)), nullptr);
+  EXPECT_NE(dynamic_cast<Ig4FormatCodec*>(Velorin::GetCodec(Velorin::ImageFormatIg4)), nullptr);
+  EXPECT_NE(dynamic_cast<JfifFormatCodec*>(Velorin::GetCodec(Velorin::ImageFormatJfif)), nullptr);
+  EXPECT_NE(dynamic_cast<PcxFormatCodec*>(Velorin::GetCodec(Velorin::ImageFormatPcx)), nullptr);
+  EXPECT_NE(dynamic_cast<PictFormatCodec*>(Velorin::GetCodec(Velorin::ImageFormatPict)), nullptr);
+  EXPECT_NE(dynamic_cast<PngFormatCodec*>(Velorin::GetCodec(Velorin::ImageFormatPng)), nullptr);
+  EXPECT_NE(dynamic_cast<RlcFormatCodec*>(Velorin::GetCodec(Velorin::ImageFormatRlc)), nullptr);
+  EXPECT_NE(dynamic_cast<TargaFormatCodec*>(Velorin::GetCodec(Velorin::ImageFormatTarga)), nullptr);
+  EXPECT_NE(dynamic_cast<TiffFormatCodec*>(Velorin::GetCodec(Velorin::ImageFormatTiff)), nullptr);
   EXPECT_EQ(Velorin::GetCodec(count), nullptr);
   EXPECT_EQ(Velorin::GetCodec(~0u), nullptr);
   // The session knows the same codecs, in the same order.
@@ -143,7 +160,7 @@ TEST_F(FacadeStart, AFailedStartUpIsTriedAgain) {
 
   std::filesystem::create_directory(dir.file("missing"));
   const unsigned int count = Velorin::GetNumCodecs();
-  EXPECT_GE(count, 10u);
+  EXPECT_EQ(count, 12u);
   EXPECT_EQ(Oxel::OXELSession::getInstance()->getNumCodecs(), static_cast<int>(count));
   // The session's paging file is unlinked once opened: the folder stays empty.
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("missing")));
