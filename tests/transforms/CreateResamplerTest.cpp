@@ -13,7 +13,7 @@
 #include "oxel/FileReadDescriptor.h"
 #include "oxel/FileReadDescriptorRep.h"
 #include "transforms/CreateResampler.h"
-#include "transforms/PlainNearestScale.h"
+#include "transforms/Scale.h"
 #include "transforms/ResampleFilters.h"
 
 namespace {
@@ -30,7 +30,7 @@ std::vector<std::string> describe(RowProviderInterface* rows) {
   for (RowProviderInterface* p = rows; p;) {
     std::string name = "other";
     if (dynamic_cast<RowListProvider*>(p)) name = "input";
-    else if (dynamic_cast<PlainNearestScale*>(p)) name = "Scale";
+    else if (dynamic_cast<Scale*>(p)) name = "Scale";
     else if (dynamic_cast<BitonalXResampler*>(p)) name = "BitonalX";
     else if (dynamic_cast<GrayXResampler*>(p)) name = "GrayX";
     else if (dynamic_cast<Data16XResampler*>(p)) name = "Data16X";
