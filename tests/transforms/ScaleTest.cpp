@@ -10,6 +10,7 @@
 #include "oxel/BitonalModel.h"
 #include "oxel/DataModel.h"
 #include "oxel/RgbGrayModel.h"
+#include "transforms/NearestReference.h"
 #include "transforms/Scale.h"
 
 // clang-format off
@@ -22,33 +23,6 @@ using namespace Oxel;
 using OxelTest::pullRows;
 using OxelTest::RowListProvider;
 using Bytes = std::vector<std::uint8_t>;
-
-// The input pixel each output column shows, from the column rules: index
-// trunc(i * in / out + 0.5) when the output is less than twice the input,
-// otherwise input pixel i repeated over its run of the rounded positions
-// trunc(b * (i + 1) + 0.5), b = out / in.
-std::vector<int> referenceColumns(int in, int out) {
-  std::vector<int> columns;
-  if ((out >> 1) >= in) {
-    const double b = static_cast<double>(out) / in;
-    for (int i = 0; i < in; ++i) {
-      const int end = static_cast<int>(std::trunc(b * (i + 1) + 0.5));
-      while (static_cast<int>(columns.size()) < end) columns.push_back(i);
-    }
-  } else {
-    const double ratio = static_cast<double>(in) / out;
-    for (int i = 0; i < out; ++i) columns.push_back(static_cast<int>(std::trunc(i * ratio + 0.5)));
-  }
-  return columns;
-}
-
-// The input row each output row shows: floor((r + 0.5) * in / out).
-std::vector<int> referenceRows(int in, int out) {
-  std::vector<int> rows;
-  for (int r = 0; r < out; ++r)
-    rows.push_back(static_cast<int>(std::floor((r + 0.5) * in / static_cast<double>(out))));
-  return rows;
-}
 
 // A width x height image of bytesPerPixel-byte pixels whose every byte
 // tells its row and column.
@@ -121,8 +95,8 @@ TEST(Scale, WholePixelsFollowTheRowAndColumnRules) {
     ASSERT_TRUE(scale.isValid());
     const auto rows = pullRows(scale);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.out.height));
-    const auto rowMap = referenceRows(c.in.height, c.out.height);
-    const auto columnMap = referenceColumns(c.in.width, c.out.width);
+    const auto rowMap = NearestReference::rows(c.in.height, c.out.height);
+    const auto columnMap = NearestReference::columns(c.in.width, c.out.width);
     ASSERT_EQ(columnMap.size(), static_cast<std::size_t>(c.out.width));
     for (int r = 0; r < c.out.height; ++r) {
       Bytes expected;
@@ -247,7 +221,7 @@ TEST(Scale, OrStepFollowsTheHeightRatio) {
 TEST(Scale, BitonalRowShrinkOrsEveryStepthSkippedRow) {
   const int in = 1000;
   const int out = 40;
-  const auto shown = referenceRows(in, out);
+  const auto shown = NearestReference::rows(in, out);
   const int lines[] = {0, 12, 487, 490, 500, 503, 510, 511, 512, 995, 999};
   for (int line : lines) {
     SCOPED_TRACE(testing::Message() << "line at row " << line);

@@ -18,6 +18,7 @@
 #include "oxel/FileReadDescriptorRep.h"
 #include "oxel/Geometry.h"
 #include "oxel/RowProviderInterface.h"
+#include "transforms/NearestReference.h"
 #include "transforms/Scale.h"
 
 namespace {
@@ -26,28 +27,14 @@ using namespace Oxel;
 using OxelTest::pullRows;
 using Rows = std::vector<std::vector<std::uint8_t>>;
 
-// Rows of whole bytesPerPixel pixels picked by the nearest-neighbour rules:
-// row floor((r + 0.5) * in / out), column trunc(i * in / out + 0.5) (or the
-// run of the rounded positions when the output is twice as wide or more).
+// Rows of whole bytesPerPixel pixels picked by the nearest-neighbour rules.
 Rows pick(const Rows& rows, Size in, Size out, int bytesPerPixel) {
-  std::vector<int> columns;
-  if ((out.width >> 1) >= in.width) {
-    const double b = static_cast<double>(out.width) / in.width;
-    for (int i = 0; i < in.width; ++i)
-      while (static_cast<int>(columns.size()) < static_cast<int>(std::trunc(b * (i + 1) + 0.5)))
-        columns.push_back(i);
-  } else {
-    for (int i = 0; i < out.width; ++i)
-      columns.push_back(static_cast<int>(std::trunc(i * static_cast<double>(in.width) / out.width + 0.5)));
-  }
   Rows picked;
-  for (int r = 0; r < out.height; ++r) {
-    const auto& row = rows[static_cast<std::size_t>(
-        std::floor((r + 0.5) * in.height / static_cast<double>(out.height)))];
+  for (int y : NearestReference::rows(in.height, out.height)) {
     std::vector<std::uint8_t> line;
-    for (int x : columns)
+    for (int x : NearestReference::columns(in.width, out.width))
       for (int b = 0; b < bytesPerPixel; ++b)
-        line.push_back(row[static_cast<std::size_t>(x * bytesPerPixel + b)]);
+        line.push_back(rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x * bytesPerPixel + b)]);
     picked.push_back(line);
   }
   return picked;
