@@ -102,14 +102,14 @@ TEST(ScaledReads, OrientedFramesAreRefused) {
 
 TEST(ScaledReads, BmpFramesScaleByNearestNeighbour) {
   BmpFormatCodec codec;
-  const std::string files[] = {"im_rgb565_w13", "im_rle8_w33", "im_rgba32_w3"};
+  const std::string files[] = {"im_rgb565_w13", "im_pal4_w13", "im_rgba32_w3"};
   for (const std::string& stem : files) {
     for (double scale : {0.5, 1.7, 3.0}) {
       SCOPED_TRACE(stem + " " + std::to_string(scale));
       FileReadDescriptor descriptor(BmpTest::pathOf(BmpTest::fixtureDir() + "/" + stem + ".bmp"),
                                     &codec);
       FileReadDescriptorRep& rep = *getHandleImp(descriptor);
-      if (rep.getOrientation() != 0) continue;
+      ASSERT_EQ(rep.getOrientation(), 0);
       Size stored{};
       rep.getFrameSize(stored);
       const int bytesPerPixel = bitsPerPixelForDataType(rep.getDataModel()->getDataType()) / 8;
