@@ -15,6 +15,7 @@
 #include "oxel/DataBuffer.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
+#include "oxel/FormatCodecPropertyInterface.h"
 #include "oxel/FormatCodecPropertySetIterator.h"
 #include "oxel/ImageFormatCodec.h"
 #include "oxel/ReadImageFileFrameInterface.h"
@@ -44,15 +45,18 @@ inline Oxel::FileSpecifier writeInput(const char* format, const std::uint8_t* da
       FileSpecifierPath);
 }
 
-// Reads frame 0 of an open read file: its palette, its properties and its
-// rows. Only the library's own exceptions may come out.
-inline void readFrame(Oxel::ReadImageFileInterface& read) {
+// Reads a frame of an open read file: its palette, its properties (the set,
+// and each of kinds 0, 3, 7 and 8 alone) and its rows. Only the library's own
+// exceptions may come out.
+inline void readFrame(Oxel::ReadImageFileInterface& read, int index = 0) {
   try {
-    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(read.openFrame(0));
+    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(read.openFrame(index));
     if (!frame) return;
     std::vector<std::uint8_t> palette(3 * 256);
     frame->getPalette(std::min(frame->getPaletteSize(), 256), palette.data());
     std::unique_ptr<Oxel::FormatCodecPropertySetIterator> properties(frame->getProperties());
+    for (int kind : {0, 3, 7, 8})
+      std::unique_ptr<Oxel::FormatCodecPropertyInterface> property(frame->getProperty(kind));
     std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
     if (!rows) return;
     const int n = std::min(rows->getNumRows(), kMaxRows);

@@ -31,6 +31,14 @@ double roundedClamp(double sum, double low, double high) {
   return v > high ? high : v;
 }
 
+// v within [low, high], by comparisons only, so that NaN samples (which
+// leave low above high) give a defined result.
+double within(double v, double low, double high) {
+  if (v < low) v = low;
+  if (v > high) v = high;
+  return v;
+}
+
 std::uint8_t level(double sum) { return static_cast<std::uint8_t>(roundedClamp(sum, 0.0, 255.0)); }
 
 float loadFloat(const std::uint8_t* p) {
@@ -99,12 +107,12 @@ void floatRule(const ResampleTap* taps, int count, Pixel pixel, float z, bool ve
   } else if (missingCount == count) {
     result = z;
   } else if (missingCount == 0) {
-    result = static_cast<float>(std::clamp(sum, low, high));
+    result = static_cast<float>(within(sum, low, high));
   } else if (total < 2.0 * missing) {
     result = z;
   } else {
     double o = sum + missing * loadFloat(pixel(largest));
-    if (!(vertical && o == static_cast<double>(z))) o = std::clamp(o, low, high);
+    if (!(vertical && o == static_cast<double>(z))) o = within(o, low, high);
     result = static_cast<float>(o);
   }
   std::memcpy(out, &result, sizeof result);
@@ -455,7 +463,11 @@ bool YResamplerFilter::setup(int outputHeight, int kernel, double epsilon,
       std::clamp(2.0 * halfWidth + 1.0, 1.0, static_cast<double>(kMaxBlock)), size.height);
   ringSize_ = static_cast<int>(std::max(1LL, ring));
   tapCapacity_ = resampleTapCapacity(kernel_->getSupport(), scale_);
-  if (static_cast<long long>(ringSize_) * inputRowBytes_ > kMaxBlock) return false;
+  // The ring's rows and their buffer objects stay within the int32 range.
+  if (static_cast<long long>(ringSize_) *
+          (inputRowBytes_ + static_cast<long long>(sizeof(DataBuffer))) >
+      kMaxBlock)
+    return false;
   ring_.reset(new (std::nothrow) DataBuffer[static_cast<std::size_t>(ringSize_)]);
   taps_ = allocate<ResampleTap>(tapCapacity_);
   rows_ = allocate<const std::uint8_t*>(tapCapacity_);

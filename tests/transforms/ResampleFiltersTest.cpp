@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -181,6 +184,21 @@ TEST(ResampleFilters, FloatLinesFollowTheNoDataRules) {
   }
 }
 
+TEST(ResampleFilters, FloatLinesWithNanAndInfinitiesStayDefined) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float max = std::numeric_limits<float>::max();
+  const Bytes line = asBytes(std::vector<float>{nan, 1.0f, inf, -inf, max, -max, 0.0f, 2.0f});
+  const auto across = resampleLine<float>(false, float32(), line, 19, [](auto* in, int n) {
+    return new Float32XResampler(in, n, ResampleKernelLanczos3, 0.0f);
+  });
+  const auto down = resampleLine<float>(true, float32(), line, 19, [](auto* in, int n) {
+    return new Float32YResampler(in, n, ResampleKernelLanczos3, 0.0f);
+  });
+  EXPECT_EQ(across.size(), 19u);
+  EXPECT_EQ(down.size(), 19u);
+}
+
 TEST(ResampleFilters, RgbaLinesLendTransparentWeight) {
   struct Case {
     const char* name;
@@ -259,6 +277,36 @@ TEST(ResampleFilters, BitonalRowsBecomeGrayLevels) {
     const auto rows = pullRows(filter);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(Bytes(rows[0].begin(), rows[0].begin() + out), cast<std::uint8_t>(c.expected));
+  }
+}
+
+TEST(ResampleFilters, BitonalRunShortcutEqualsThePlainSum) {
+  std::uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int trial = 0; trial < 200; ++trial) {
+    const int width = 1 + static_cast<int>(next() % 150);
+    const int out = 1 + static_cast<int>(next() % 200);
+    const int kernel = 1 + static_cast<int>(next() % 6);
+    // Long runs of 0 bits with a few set ones.
+    std::vector<int> bits(static_cast<std::size_t>(width));
+    for (int& b : bits) b = next() % 9 == 0 ? 1 : 0;
+    BitonalXResampler filter(new RowListProvider(BitonalModel(), width, {packBits(bits)}), out,
+                             kernel);
+    ASSERT_TRUE(filter.isValid());
+    const auto rows = pullRows(filter);
+    ASSERT_EQ(rows.size(), 1u);
+    for (int i = 0; i < out; ++i) {
+      const ResampleEntry& entry = filter.getEntries()[i];
+      double sum = 0.0;
+      for (int k = 0; k < entry.count; ++k)
+        if (bits[static_cast<std::size_t>(entry.taps[k].index)]) sum += entry.taps[k].weight;
+      const double level = std::min(255.0, std::max(0.0, std::trunc(0.5 + sum)));
+      ASSERT_EQ(rows[0][static_cast<std::size_t>(i)], static_cast<int>(level))
+          << "width " << width << " to " << out << ", kernel " << kernel << ", output " << i;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "oxel/DataStreamInterface.h"
@@ -77,3 +78,18 @@ void pngFileWrite(png_structp png, png_bytep data, size_t length) {
 }
 
 void pngFlush(png_structp) {}
+
+namespace {
+
+png_voidp limitedMalloc(png_structp, png_alloc_size_t size) {
+  return size > kMaxReadAllocation ? nullptr : std::malloc(size);
+}
+
+void plainFree(png_structp, png_voidp block) { std::free(block); }
+
+}  // namespace
+
+png_structp createPngReadStruct(PngErrorContext* context) {
+  return png_create_read_struct_2(PNG_LIBPNG_VER_STRING, context, throwCorruptImageFile, pngSilentWarning,
+                                  nullptr, limitedMalloc, plainFree);
+}

@@ -41,6 +41,14 @@ void pngFileWrite(png_structp png, png_bytep data, size_t length);
 // The flush function: nothing to do (the writer flushes and checks at the end).
 void pngFlush(png_structp png);
 
+// A read structure with the error and warning functions above and an
+// allocator that refuses any single block above kMaxReadAllocation: a
+// chunk's claimed length is allocated before its bytes are read, so a
+// hostile length would otherwise cost that much memory. Null when libpng
+// cannot make one.
+constexpr size_t kMaxReadAllocation = size_t{64} << 20;
+png_structp createPngReadStruct(PngErrorContext* context);
+
 // The error context a structure was made with.
 PngErrorContext* pngErrorContext(png_structp png);
 

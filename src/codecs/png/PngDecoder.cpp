@@ -14,8 +14,7 @@ std::FILE* openPngInputFile(const std::string& path) {
 }
 
 bool PngDecoder::create() {
-  png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context_, throwCorruptImageFile,
-                                pngSilentWarning);
+  png_ = createPngReadStruct(&context_);
   if (!png_) return false;
   info_ = png_create_info_struct(png_);
   return info_ != nullptr;

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "codecs/common/CodecVersion.h"
 #include "codecs/common/FileCreationProbe.h"
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/ReopenReadFile.h"
 #include "codecs/png/PngCallbacks.h"
 #include "codecs/png/PngDecoder.h"
 #include "codecs/png/PngProperties.h"
@@ -41,8 +43,7 @@ bool namesOtherMethods(const unsigned char* head) {
 // png_read_info over a file positioned after its signature.
 IdentifyResult identifyHeader(std::FILE* file, bool otherMethods) {
   PngErrorContext context;
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, throwCorruptImageFile, pngSilentWarning);
+  png_structp png = createPngReadStruct(&context);
   if (!png) return IdentifyResultNotThisFormat;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -72,11 +73,7 @@ PngFormatCodec::PngFormatCodec() = default;
 PngFormatCodec::~PngFormatCodec() = default;
 
 int PngFormatCodec::getVersion(int& major, int& minor, int& build) {
-  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
-  major = version.major;
-  minor = version.minor;
-  build = version.build;
-  return build;
+  return codecVersionFromRecord(kVersionRecord, major, minor, build);
 }
 
 void PngFormatCodec::getApiVersion(int& major, int& minor) {
@@ -176,11 +173,7 @@ Oxel::ReadImageFileInterface* PngFormatCodec::openReadFileNoResolver(const Oxel:
 Oxel::WriteImageFileInterface* PngFormatCodec::createWriteFile() { return new PngWriteFile(this); }
 
 Oxel::ReadImageFileInterface* PngFormatCodec::reopenReadFile(Oxel::ReadImageFileInterface& other) {
-  const Oxel::FileSpecifier* source = other.getFileSpecifier();
-  if (!source) return nullptr;
-  const Oxel::FileSpecifier copy(*source);
-  if (copy.getKind() == FileSpecifierNone) return nullptr;
-  return openReadFileNoResolver(copy);
+  return reopenReadFileByName(*this, other);
 }
 
 Oxel::ReadImageFileInterface* PngFormatCodec::openReadFile(Oxel::DataStreamInterface* stream) {

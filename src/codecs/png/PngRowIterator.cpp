@@ -23,6 +23,16 @@ int rowBytesOf(const PngRowLayout& layout) {
 
 }  // namespace
 
+template <class Call>
+void PngRowIterator::call(const Call& sequence) {
+  if (failed_ || !pngGuarded(decoder_->png(), sequence)) fail();
+}
+
+void PngRowIterator::fail() {
+  failed_ = true;
+  throwCorruptImageFileException();
+}
+
 PngRowIterator::PngRowIterator(PngDecoder* decoder, bool ownsDecoder, const PngRowLayout& layout)
     : decoder_(decoder), ownsDecoder_(ownsDecoder), layout_(layout), rowBytes_(rowBytesOf(layout)) {
   png_structp png = decoder_->png();
@@ -64,8 +74,8 @@ int PngRowIterator::getNumColumns() { return layout_.width; }
 void PngRowIterator::updateInfo() {
   png_structp png = decoder_->png();
   png_infop info = decoder_->info();
-  pngCall(png, [&] { png_read_update_info(png, info); });
-  if (png_get_rowbytes(png, info) != static_cast<size_t>(rowBytes_)) throwCorruptImageFileException();
+  call([&] { png_read_update_info(png, info); });
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(rowBytes_)) fail();
 }
 
 void PngRowIterator::deliver(const std::uint8_t* source, Oxel::DataBuffer& row) const {
@@ -82,10 +92,11 @@ void PngRowIterator::deliver(const std::uint8_t* source, Oxel::DataBuffer& row) 
 void PngRowIterator::readNext() {
   png_structp png = decoder_->png();
   png_bytep data = row_.getData();
-  pngCall(png, [&] { png_read_row(png, data, nullptr); });
+  call([&] { png_read_row(png, data, nullptr); });
 }
 
 void PngRowIterator::start() {
+  if (failed_) fail();
   currentRow_ = 0;
   if (started_) return;  // libpng reads its input once
   started_ = true;
@@ -94,9 +105,13 @@ void PngRowIterator::start() {
   if (layout_.height > 0) readNext();
 }
 
-void PngRowIterator::readRow(Oxel::DataBuffer& row) { deliver(row_.getData(), row); }
+void PngRowIterator::readRow(Oxel::DataBuffer& row) {
+  if (failed_) fail();
+  deliver(row_.getData(), row);
+}
 
 bool PngRowIterator::nextRow() {
+  if (failed_) fail();
   if (currentRow_ + 1 >= layout_.height) return false;
   ++currentRow_;
   readNext();
@@ -112,17 +127,17 @@ PngInterlacedRowIterator::PngInterlacedRowIterator(PngDecoder* decoder, bool own
 PngInterlacedRowIterator::~PngInterlacedRowIterator() = default;
 
 void PngInterlacedRowIterator::start() {
+  if (failed_) fail();
   currentRow_ = 0;
   if (started_) return;
   started_ = true;
   png_structp png = decoder_->png();
   int passes = 1;
-  pngCall(png, [&] { passes = png_set_interlace_handling(png); });
+  call([&] { passes = png_set_interlace_handling(png); });
   updateInfo();
   const std::uint64_t rows = static_cast<std::uint64_t>(layout_.height);
   const std::uint64_t bytes = rows * static_cast<std::uint64_t>(rowBytes_);
-  if (rows == 0 || bytes / rows != static_cast<std::uint64_t>(rowBytes_) || bytes > kMaxImageBytes)
-    throwCorruptImageFileException();
+  if (rows == 0 || bytes / rows != static_cast<std::uint64_t>(rowBytes_) || bytes > kMaxImageBytes) fail();
   image_.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)]);
   std::vector<png_bytep> pointers;
   try {
@@ -130,21 +145,23 @@ void PngInterlacedRowIterator::start() {
   } catch (const std::bad_alloc&) {
     image_.reset();
   }
-  if (!image_) throwCorruptImageFileException();
+  if (!image_) fail();
   std::memset(image_.get(), 0, static_cast<std::size_t>(bytes));
   for (std::uint64_t r = 0; r < rows; ++r) pointers[r] = image_.get() + r * static_cast<std::uint64_t>(rowBytes_);
   png_bytepp table = pointers.data();
   const png_uint_32 height = static_cast<png_uint_32>(layout_.height);
   for (int pass = 0; pass < passes; ++pass)
-    pngCall(png, [&] { png_read_rows(png, table, nullptr, height); });
+    call([&] { png_read_rows(png, table, nullptr, height); });
 }
 
 void PngInterlacedRowIterator::readRow(Oxel::DataBuffer& row) {
+  if (failed_) fail();
   if (!image_) return;
   deliver(image_.get() + static_cast<std::size_t>(currentRow_) * static_cast<std::size_t>(rowBytes_), row);
 }
 
 bool PngInterlacedRowIterator::nextRow() {
+  if (failed_) fail();
   if (currentRow_ + 1 >= layout_.height) return false;
   ++currentRow_;
   return true;

@@ -47,6 +47,11 @@ class PngRowIterator : public Oxel::RowIteratorInterface, public Oxel::HeapOpera
   // and checks that its rows are rowBytes_ long.
   void updateInfo();
   void deliver(const std::uint8_t* source, Oxel::DataBuffer& row) const;
+  // A libpng call sequence; once one has failed, libpng is not called again
+  // and every later call throws as well.
+  template <class Call>
+  void call(const Call& sequence);
+  [[noreturn]] void fail();
 
   PngDecoder* decoder_;
   bool ownsDecoder_;
@@ -54,6 +59,7 @@ class PngRowIterator : public Oxel::RowIteratorInterface, public Oxel::HeapOpera
   int currentRow_ = 0;
   int rowBytes_ = 0;
   bool started_ = false;
+  bool failed_ = false;
 
  private:
   void readNext();

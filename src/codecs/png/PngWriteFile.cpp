@@ -1,5 +1,6 @@
 #include "codecs/png/PngWriteFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -51,6 +52,12 @@ int compressionLevelOf(const Oxel::FormatCodecPropertyInterface& property) {
 }
 
 [[noreturn]] void writeFileError() { Oxel::raise<Oxel::FileIOException>("Write file error", 5); }
+
+// Only a regular file is removed after a failed write (never a device).
+bool isRegularFile(std::FILE* file) {
+  struct stat info;
+  return ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 }  // namespace
 
@@ -190,7 +197,9 @@ bool PngWriteFileFrame::setProperty(const Oxel::FormatCodecPropertyInterface& pr
         accepted = true;
         break;
       case PropertyKindCorrelation:
-        accepted = dynamic_cast<const Oxel::FormatCodecExternalCorrelation*>(&property) != nullptr;
+        // A side file that is to be written: an external correlation with values.
+        if (auto* external = dynamic_cast<const Oxel::FormatCodecExternalCorrelation*>(&property))
+          accepted = external->isValid();
         break;
       default:
         break;
@@ -293,7 +302,7 @@ int PngWriteFile::writeFrame(Oxel::WriteImageFileFrameInterface* frame, Oxel::Ro
   if (written_) return 0;
   if (!frame || !rows) Oxel::raise<Oxel::FormatCodecException>("NULL parameter", 0);
   auto* pngFrame = dynamic_cast<PngWriteFileFrame*>(frame);
-  if (!pngFrame) Oxel::raise<Oxel::FormatCodecException>("Invalid Frame Attributes", 0);
+  if (!pngFrame || pngFrame->used) Oxel::raise<Oxel::FormatCodecException>("Invalid Frame Attributes", 0);
 
   std::FILE* file = nullptr;
   std::string path;
@@ -302,12 +311,14 @@ int PngWriteFile::writeFrame(Oxel::WriteImageFileFrameInterface* frame, Oxel::Ro
     if (output_.getKind() == FileSpecifierPath && !path.empty()) file = std::fopen(path.c_str(), "w+be");
     if (!file) Oxel::raise<Oxel::FileIOException>("File Create Error", 5);
   }
+  const bool removable = file && isRegularFile(file);
+  pngFrame->used = true;
   try {
     writeImage(*pngFrame, *rows, file);
   } catch (...) {
     if (file) {
       std::fclose(file);
-      ::unlink(path.c_str());
+      if (removable) ::unlink(path.c_str());
     } else if (stream_) {
       stream_->close();
     }
@@ -326,7 +337,7 @@ int PngWriteFile::writeFrame(Oxel::WriteImageFileFrameInterface* frame, Oxel::Ro
     const bool flushed = std::fflush(file) == 0;
     const bool closed = std::fclose(file) == 0;
     if (!flushed || !closed) {
-      ::unlink(path.c_str());
+      if (removable) ::unlink(path.c_str());
       writeFileError();
     }
   } else if (stream_) {

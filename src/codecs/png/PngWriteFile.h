@@ -55,6 +55,9 @@ class PngWriteFileFrame : public Oxel::WriteImageFileFrameInterface, public Oxel
   int getHeight() const { return height_; }
   int getColourType() const { return colourType_; }
   int getBitDepth() const;
+  // Set once the frame has been handed to a write: its libpng structure
+  // serves one image only.
+  bool used = false;
 
  private:
   PngErrorContext context_;
@@ -76,7 +79,8 @@ class PngWriteFileFrame : public Oxel::WriteImageFileFrameInterface, public Oxel
 // Frame Attributes" (0) for a frame of another codec, FileIOException "File
 // Create Error" (5) when the output file cannot be created, "Write file
 // error" (5) when the output refuses bytes (the partial file is removed),
-// and "Corrupt image file" (8) for an error of libpng. Once a frame is
+// and "Corrupt image file" (8) for an error of libpng; a frame that was
+// already handed to a write is refused with "Invalid Frame Attributes". Once a frame is
 // written, further frames write nothing.
 class PngWriteFile : public Oxel::WriteImageFileInterface, public Oxel::HeapOperators {
  public:

@@ -72,14 +72,6 @@ bool selectTiffDirectory(TIFF* handle, int directory) {
   return TIFFSetDirectory(handle, static_cast<tdir_t>(directory)) == 1;
 }
 
-int countTiffDirectories(TIFF* handle) {
-  if (!handle || !selectTiffDirectory(handle, 0)) return 0;
-  int count = 1;
-  while (TIFFReadDirectory(handle) == 1) ++count;
-  TIFFSetDirectory(handle, 0);
-  return count;
-}
-
 int countDirectoryFrames(TIFF* tif, int directory, bool allowReduced, bool allowLzw,
                          bool& bandFile) {
   bandFile = false;

@@ -76,10 +76,6 @@ int countDirectoryFrames(TIFF* handle, int directory, bool allowReduced, bool al
 // Makes the directory current; nothing is re-read when it already is.
 bool selectTiffDirectory(TIFF* handle, int directory);
 
-// The directory count of an open handle, by one forward walk; the handle is
-// left on directory 0 when there is one.
-int countTiffDirectories(TIFF* handle);
-
 // The process-wide GeoTIFF table folder (UTF-16 or empty). No operation of the
 // library sets it: the GeoTIFF reader stores the folder it was given, under
 // the GeoTIFF lock.

@@ -6,6 +6,7 @@
 #include "core/image/NullImageImp.h"
 #include "oxel/Exceptions.h"
 #include "oxel/ImageContext.h"
+#include "oxel/ImageReactorInterface.h"
 #include "oxel/OXELSession.h"
 #include "oxel/RowProviderInterface.h"
 
@@ -40,6 +41,7 @@ Offset orientedPixel(OrientationCode code, const Size& region, const Offset& ori
 ImageRep::~ImageRep() = default;
 ImageImp::~ImageImp() = default;
 ImageContextRep::~ImageContextRep() = default;
+ImageReactorInterface::~ImageReactorInterface() = default;
 
 ImageContext::~ImageContext() { delete rep_; }
 

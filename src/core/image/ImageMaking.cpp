@@ -1,14 +1,15 @@
 #include "core/image/ImageMaking.h"
 
-// Stand-ins while the tiled and the static image are not part of the library:
-// no such implementation is made, and none exists to be recognised.
+#include "core/image/TiledImage.h"
+
+// The static image is not part of the library yet: none is made.
 
 namespace Oxel {
 
-ImageImp* makeTiledImage() { return nullptr; }
+ImageImp* makeTiledImage() { return new TiledImage(); }
 
 ImageImp* makeStaticImage() { return nullptr; }
 
-bool isTiledImage(const ImageImp&) { return false; }
+bool isTiledImage(const ImageImp& image) { return dynamic_cast<const TiledImage*>(&image); }
 
 }  // namespace Oxel

@@ -6,7 +6,7 @@ namespace Oxel {
 
 class ImageImp;
 
-// A new, not yet constructed tiled image; null while the library has none.
+// A new, not yet constructed tiled image.
 ImageImp* makeTiledImage();
 // A new, not yet constructed static image; null while the library has none.
 ImageImp* makeStaticImage();

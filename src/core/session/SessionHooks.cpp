@@ -4,9 +4,10 @@
 
 #include "core/image/DelayLoadPageSystem.h"
 #include "core/image/DirectReadPagingSystem.h"
+#include "core/image/TiledImage.h"
+#include "oxel/Image.h"
 
-// Stand-in while the tiled image is not part of the library: nothing is
-// detached. The component queries of image descriptions live in core/xml.
+// The component queries of image descriptions live in core/xml.
 
 namespace Oxel {
 
@@ -22,6 +23,8 @@ DirectReadPagingSystem* makeDirectReadPagingSystem() {
 
 void destroyDirectReadPagingSystem(DirectReadPagingSystem* system) { delete system; }
 
-void detachTiledImagesFromFile(Image&, PointerSlotTable&) {}
+void detachTiledImagesFromFile(Image& image, PointerSlotTable& images) {
+  if (auto* tiled = dynamic_cast<TiledImage*>(getHandleImp(image))) tiled->detachFromFile(images);
+}
 
 }  // namespace Oxel

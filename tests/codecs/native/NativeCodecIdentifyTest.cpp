@@ -10,6 +10,7 @@
 #include "codecs/native/bmp/BmpTestSupport.h"
 #include "codecs/native/flic/FlicFormatCodec.h"
 #include "codecs/native/gif/GifFormatCodec.h"
+#include "codecs/native/pict/PictFormatCodec.h"
 #include "core/session/SessionFixture.h"
 #include "oxel/FileReadDescriptor.h"
 #include "oxel/Geometry.h"
@@ -23,9 +24,11 @@ TEST_F(NativeCodecs, IdentificationPicksTheCodecOfEachFormat) {
   BmpFormatCodec bmp;
   GifFormatCodec gif;
   FlicFormatCodec flic;
+  PictFormatCodec pict;
   ASSERT_TRUE(session->registerCodec(&bmp));
   ASSERT_TRUE(session->registerCodec(&gif));
   ASSERT_TRUE(session->registerCodec(&flic));
+  ASSERT_TRUE(session->registerCodec(&pict));
   const std::string data = BmpTest::fixtureDir() + "/..";
   const struct {
     std::string path;
@@ -37,6 +40,8 @@ TEST_F(NativeCodecs, IdentificationPicksTheCodecOfEachFormat) {
       {data + "/gif/im_interlace_w13.gif", &gif, 10, 13},
       {data + "/flic/flc_prefix_deltas_w64.flc", &flic, 9, 64},
       {data + "/flic/fli_c64_byterun_w13.fli", &flic, 7, 13},
+      {data + "/pict/im_rgb32_w70.pict", &pict, 5, 70},
+      {data + "/pict/own_v1_bitmap_w21.pict", &pict, 6, 21},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

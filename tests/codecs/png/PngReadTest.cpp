@@ -13,12 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "codecs/native/bmp/BmpFormatCodec.h"
 #include "codecs/png/PngFormatCodec.h"
 #include "codecs/png/PngRowIterator.h"
 #include "codecs/png/PngTestSupport.h"
 #include "oxel/DataBuffer.h"
 #include "oxel/DataModel.h"
+#include "core/session/SessionFixture.h"
 #include "oxel/Exceptions.h"
+#include "oxel/FileReadDescriptor.h"
+#include "oxel/Geometry.h"
+#include "oxel/RowProviderInterface.h"
 #include "oxel/ReadImageFileFrameInterface.h"
 #include "oxel/ReadImageFileInterface.h"
 #include "oxel/RowIteratorInterface.h"
@@ -262,15 +267,33 @@ std::vector<std::uint8_t> withSize(const std::string& fixtureName, std::uint32_t
 }
 
 // The rows of a read file as far as they go; the code of the exception
-// that ended them (-2 when none).
+// that ended them (-2 when none). After a failure the iterator keeps
+// failing the same way.
 int readAllRows(Oxel::ReadImageFileInterface& file) {
+  std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(file.openFrame(0));
+  std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
+  int code = -2;
   try {
-    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(file.openFrame(0));
-    PngTest::deliveredRows(*frame);
+    Oxel::DataBuffer row(rows->getRowBytes());
+    rows->start();
+    for (int r = 0; r < rows->getNumRows(); ++r) {
+      rows->readRow(row);
+      if (r + 1 < rows->getNumRows()) rows->nextRow();
+    }
+    rows->finish();
   } catch (Oxel::OXELException* e) {
-    return codeOf(e);
+    code = codeOf(e);
   }
-  return -2;
+  if (code != -2) {
+    try {
+      rows->nextRow();
+      rows->start();
+      ADD_FAILURE() << "the iterator went on after its failure";
+    } catch (Oxel::OXELException* e) {
+      EXPECT_EQ(codeOf(e), code);
+    }
+  }
+  return code;
 }
 
 struct DamageCase {
@@ -376,6 +399,25 @@ TEST(PngRead, AnAbsurdInterlacedImageIsRefusedWithoutAllocatingIt) {
   EXPECT_EQ(readAllRows(*file), 8);
 }
 
+// A chunk claiming 1.7 GB in a file of a few hundred bytes: refused
+// without allocating its claimed length.
+TEST(PngRead, AChunkClaimingGigabytesIsRefusedWithoutAllocatingThem) {
+  std::vector<std::uint8_t> bytes = PngTest::readBytes(PngTest::fixture("np_gray8.png"));
+  const std::uint8_t claim[] = {0x66, 0x00, 0x00, 0x1D, 'z', 'T', 'X', 't', 'C', 'o', 'm', 0};
+  bytes.insert(bytes.begin() + 8 + 25, std::begin(claim), std::end(claim));
+  ScratchDirectory scratch;
+  const std::string path = scratch.file("claim.png");
+  PngTest::writeBytes(path, bytes);
+  PngFormatCodec codec;
+  EXPECT_EQ(codec.identify(widePath(path), nullptr), IdentifyResultDamaged);
+  try {
+    std::unique_ptr<Oxel::ReadImageFileInterface> file(codec.openReadFileNoResolver(widePath(path)));
+    ADD_FAILURE() << "opened";
+  } catch (Oxel::OXELException* e) {
+    EXPECT_EQ(codeOf(e), 8);
+  }
+}
+
 // ---- identification
 
 TEST(PngIdentify, AnswersByTheFirstBytesAndChunks) {
@@ -439,6 +481,41 @@ TEST(PngCodec, AnswersItsFixedQuestions) {
   EXPECT_TRUE(codec.canCreateFile(widePath(scratch.file("new.png"))));
   EXPECT_FALSE(std::filesystem::exists(scratch.file("new.png")));
   EXPECT_FALSE(codec.canCreateFile(widePath(PngTest::fixture("np_gray8.png"))));
+}
+
+}  // namespace
+
+namespace {
+
+class PngInSession : public SessionTest {};
+
+// Registered with a session, the codec is found for PNG files and read
+// through a file read descriptor.
+TEST_F(PngInSession, IsFoundForPngFilesAndReadsThroughADescriptor) {
+  PngFormatCodec png;
+  BmpFormatCodec bmp;
+  ASSERT_TRUE(session->registerCodec(&bmp));
+  ASSERT_TRUE(session->registerCodec(&png));
+  Oxel::ImageFormatCodec* found = nullptr;
+  EXPECT_EQ(session->findCodec(fixtureSpec("np_rgb8"), &found), IdentifyResultThisFormat);
+  EXPECT_EQ(found, &png);
+  found = nullptr;
+  EXPECT_EQ(session->findCodec(widePath(PngTest::fixtureDir() + "/../bmp/np_rgb24_w7.bmp"), &found),
+            IdentifyResultThisFormat);
+  EXPECT_EQ(found, &bmp);
+
+  Oxel::FileReadDescriptor descriptor(fixtureSpec("np_gray8"), &png);
+  Size size;
+  descriptor.getFrameSize(size);
+  const RgbaImage want = PngTest::readPam(PngTest::fixture("np_gray8.pam"));
+  ASSERT_EQ(size.width, want.width);
+  ASSERT_EQ(size.height, want.height);
+  std::unique_ptr<Oxel::RowProviderInterface> provider(descriptor.createRowProvider());
+  Oxel::DataBuffer row(provider->getRowBytes());
+  for (int y = 0; provider->getRowsRemaining() > 0; ++y) {
+    provider->getNextRow(row);
+    for (int x = 0; x < want.width; ++x) ASSERT_EQ(row.getData()[x], want.at(y, x)[0]) << y << "," << x;
+  }
 }
 
 }  // namespace

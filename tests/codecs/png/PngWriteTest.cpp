@@ -7,7 +7,9 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "oxel/Exceptions.h"
 #include "oxel/FileWriteDescriptor.h"
 #include "oxel/FileWriteDescriptorRep.h"
+#include "oxel/FormatCodecCorrelation.h"
 #include "oxel/FormatCodecPropertySetIterator.h"
 #include "oxel/Geometry.h"
 #include "oxel/ReadImageFileFrameInterface.h"
@@ -264,11 +267,19 @@ TEST_P(PngColourTypeTest, OutsideToolsReadTheFile) {
       }
       EXPECT_EQ(decoded.at(y, x), want) << y << "," << x;
     }
-  const std::string pil = PngTest::run("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + path +
-                                           "'); im.load(); print(im.size)\" 2>&1",
+  // Pillow: every pixel as RGBA bytes.
+  const std::string pil = PngTest::run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                                       "sys.stdout.write(Image.open('" + path + "').convert('RGBA').tobytes().hex())\" 2>&1",
                                        status);
-  EXPECT_EQ(status, 0) << pil;
-  EXPECT_EQ(pil, "(" + std::to_string(c.image.width) + ", " + std::to_string(c.image.height) + ")\n");
+  ASSERT_EQ(status, 0) << pil;
+  std::string want;
+  char hex[3];
+  for (const auto& p : decoded.pixels)
+    for (int v : p) {
+      std::snprintf(hex, sizeof hex, "%02x", v);
+      want += hex;
+    }
+  EXPECT_EQ(pil, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, PngColourTypeTest, ::testing::ValuesIn(kColourCases),
@@ -636,6 +647,23 @@ TEST(PngWrite, OutputFailuresAreReported) {
     EXPECT_EQ(message, "Write file error");
     EXPECT_EQ(stream.closes, 1);
   }
+  if (std::filesystem::is_character_file("/dev/full")) {
+    // A device that takes no bytes: the flush of a small image fails, the
+    // writes of a large one fall short. The device itself stays.
+    Image large = gray8();
+    large.width = 300;
+    large.height = 300;
+    large.rows.assign(300, std::vector<std::uint8_t>(300));
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 300; ++x) large.rows[y][x] = static_cast<std::uint8_t>(x * 7 + y * 13 + x * y);
+    for (const Image* img : {&image, static_cast<const Image*>(&large)}) {
+      std::unique_ptr<Oxel::WriteImageFileInterface> file(codec.createWriteFile());
+      ASSERT_TRUE(file->setOutputFile(widePath("/dev/full")));
+      EXPECT_EQ(attempt(*file, *img, message), 5);
+      EXPECT_EQ(message, "Write file error");
+      EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
+  }
   {
     // libpng refuses a palette image without a palette once the file exists:
     // the partial file goes.
@@ -644,9 +672,19 @@ TEST(PngWrite, OutputFailuresAreReported) {
     ASSERT_TRUE(file->setOutputFile(widePath(path)));
     Image noPalette = paletteImage(8, 4);
     noPalette.palette.clear();
-    EXPECT_EQ(attempt(*file, noPalette, message), 8);
-    EXPECT_EQ(message, "Corrupt image file");
-    EXPECT_FALSE(std::filesystem::exists(path));
+    std::unique_ptr<Oxel::WriteImageFileFrameInterface> frame(file->createFrame());
+    describe(dynamic_cast<PngWriteFileFrame&>(*frame), noPalette);
+    PngTest::MemoryRows rows(noPalette.width, noPalette.rows, noPalette.width);
+    for (const char* want : {"Corrupt image file", "Invalid Frame Attributes"}) {
+      try {
+        file->writeFrame(frame.get(), &rows);
+        ADD_FAILURE() << want;
+      } catch (Oxel::OXELException* e) {
+        codeOf(e, &message);
+        EXPECT_EQ(message, want);  // the frame serves one attempt
+      }
+      EXPECT_FALSE(std::filesystem::exists(path));
+    }
   }
 }
 
@@ -759,6 +797,49 @@ TEST(PngCodec, CanWriteWhatTheWriterWritesRight) {
   EXPECT_TRUE(codec.canWrite(Oxel::BitonalModel(), 2, 2));
   EXPECT_FALSE(codec.canWrite(Oxel::RgbModel(), 0, 2));
   EXPECT_FALSE(codec.canWrite(Oxel::RgbModel(), 2, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// A world file beside the image: read into the frame's properties, and
+// written beside the output when a valid one is set.
+TEST(PngCorrelation, WorldFilesAreReadAndWritten) {
+  ScratchDirectory dir;
+  const std::string image = dir.file("geo.png");
+  std::filesystem::copy_file(PngTest::fixture("np_gray8.png"), image);
+  std::ofstream(dir.file("geo.pgw")) << "2\n0\n0\n-2\n100\n200\n";
+  PngFormatCodec codec;
+  {
+    std::unique_ptr<Oxel::ReadImageFileInterface> file(codec.openReadFileNoResolver(widePath(image)));
+    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(file->openFrame(0));
+    std::unique_ptr<Oxel::FormatCodecPropertyInterface> p(frame->getProperty(PropertyKindCorrelation));
+    auto* world = dynamic_cast<Oxel::FormatCodecCorrelation*>(p.get());
+    ASSERT_NE(world, nullptr);
+    EXPECT_TRUE(world->isValid());
+  }
+  const std::string out = dir.file("out.png");
+  std::unique_ptr<Oxel::WriteImageFileInterface> file(codec.createWriteFile());
+  ASSERT_TRUE(file->setOutputFile(widePath(out)));
+  std::unique_ptr<Oxel::WriteImageFileFrameInterface> frame(file->createFrame());
+  const Image img = grayImage(8);
+  describe(dynamic_cast<PngWriteFileFrame&>(*frame), img);
+  std::unique_ptr<Oxel::FormatCodecPropertyInterface> p(frame->getProperty(PropertyKindCorrelation));
+  auto* world = dynamic_cast<Oxel::FormatCodecCorrelation*>(p.get());
+  ASSERT_NE(world, nullptr);
+  EXPECT_FALSE(frame->setProperty(*world));  // no values yet
+  world->setPixelSize(Oxel::Vector2d(2.0, 2.0));
+  ASSERT_TRUE(frame->setProperty(*world));
+  PngTest::MemoryRows rows(img.width, img.rows, img.width);
+  file->writeFrame(frame.get(), &rows);
+  std::ifstream written(dir.file("out.pgw"));
+  ASSERT_TRUE(written.good());
+  std::vector<double> terms;
+  for (double v; written >> v;) terms.push_back(v);
+  ASSERT_EQ(terms.size(), 6u);
+  EXPECT_DOUBLE_EQ(terms[0], 2.0);
+  readBack(PngTest::readBytes(out));
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ const double kRotX = 1000 + 20 * std::sin(0.5), kRotY = 5000 - 20 * std::cos(0.5
 const GeoCase kGeo[] = {
     {"own_geo_scale_tie.tif", 1000, 4800, 2, 2, 0, 4, 26917, "NAD83 UTM zone 17N", 0},
     {"own_geo_neg_y.tif", 1000, 5000, 2, 2, 0, 4, 26917, nullptr, 2},
+    {"own_geo_neg_x.tif", 1000, 4800, 2, 2, 0, 4, 26917, nullptr, 1},
     {"own_geo_neg_xy.tif", 1000, 5000, 2, 2, 0, 4, 26917, nullptr, 3},
     {"own_geo_2000_nounits.tif", 0, -10, 1, 1, 0, 4, 2000, nullptr, 0},
     {"own_geo_2222_nounits.tif", 0, -10, 1, 1, 0, 7, 2222, nullptr, 0},
@@ -144,6 +145,52 @@ TEST(GeoTiff, CornersMatchGdalinfo) {
   }
 }
 
+// The model corner of a listgeo -d "Corner Coordinates" line ("Upper Left" ...).
+void listgeoCorner(const std::string& text, const std::string& label, double& x, double& y) {
+  const std::size_t at = text.find(label + " ");
+  ASSERT_NE(at, std::string::npos) << label << "\n" << text;
+  const char* p = text.c_str() + text.find('(', at) + 1;
+  char* end = nullptr;
+  x = std::strtod(p, &end);
+  y = std::strtod(end + 1, nullptr);
+}
+
+TEST(GeoTiff, FlippedCornersMatchListgeo) {
+  // listgeo prints three decimals. (It moves the corners of pixel-is-point
+  // files, such as own_geo_neg_x.tif, by half a pixel; the corners here are
+  // the raster corners as they are.)
+  for (const char* file : {"own_geo_neg_y.tif", "own_geo_neg_xy.tif", "gdal_yflip.tif"}) {
+    const std::string text = TiffTest::run("listgeo -d " + TiffTest::fixture(file));
+    auto o = TiffTest::open(file);
+    auto geo = correlationOf(*o->frame);
+    ASSERT_TRUE(geo) << file;
+    double x = 0, y = 0, ex = 0, ey = 0;
+    geo->getTopLeftCorner(x, y);
+    listgeoCorner(text, "Upper Left", ex, ey);
+    EXPECT_NEAR(x, ex, 1e-3) << file;
+    EXPECT_NEAR(y, ey, 1e-3) << file;
+    geo->getBottomRightCorner(x, y);
+    listgeoCorner(text, "Lower Right", ex, ey);
+    EXPECT_NEAR(x, ex, 1e-3) << file;
+    EXPECT_NEAR(y, ey, 1e-3) << file;
+  }
+}
+
+TEST(GeoTiff, RasterTypes) {
+  struct Case {
+    const char* file;
+    int type;
+  } cases[] = {{"own_geo_scale_tie.tif", 1}, {"own_geo_neg_x.tif", 2}, {"own_geo_raster3.tif", 1}};
+  for (const Case& c : cases) {
+    auto o = TiffTest::open(c.file);
+    auto geo = correlationOf(*o->frame);
+    ASSERT_TRUE(geo) << c.file;
+    int type = 0;
+    geo->getRasterType(type);
+    EXPECT_EQ(type, c.type) << c.file;
+  }
+}
+
 TEST(GeoTiff, NoTagsNoCorrelationAndRasterTypeThree) {
   auto plain = TiffTest::open("pil_gray8.tif");
   EXPECT_EQ(correlationOf(*plain->frame), nullptr);
@@ -220,6 +267,13 @@ TEST(GeoTiff, WrittenBackAsTheSameTags) {
     EXPECT_EQ(ca, cb) << c.file;
     const std::string json = TiffTest::run("gdalinfo -json " + path);
     EXPECT_NE(json.find("\"geoTransform\""), std::string::npos) << json;
+    const std::string keys = TiffTest::run("listgeo -no_norm " + path);
+    EXPECT_NE(keys.find("GTRasterTypeGeoKey (Short,1): RasterPixelIsArea"), std::string::npos)
+        << keys;
+    EXPECT_NE(keys.find(ca == 4326 ? "GeographicTypeGeoKey (Short,1): GCS_WGS_84"
+                                   : "ProjectedCSTypeGeoKey (Short,1): PCS_NAD83_UTM_zone_17N"),
+              std::string::npos)
+        << keys;
   }
 }
 
@@ -318,6 +372,30 @@ TEST(GeoTiff, UnitMapsTablesAndBuiltInAnswers) {
   EXPECT_STREQ(name, "metre");
   EXPECT_EQ(metres, 1.0);
   GTIFFreeMemory(name);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeoTiff, UnitsWithoutACoordinateSystemCode) {
+  ScratchDirectory scratch;
+  auto o = TiffTest::open("own_geo_scale_tie.tif");
+  auto geo = correlationOf(*o->frame);
+  geo->setCoordinateSystemCode(0);
+  for (int units : {4, 7, 25}) {
+    geo->setUnits(units);
+    const std::string path = scratch.file("u" + std::to_string(units) + ".tif");
+    TIFF* tif = newImage(path, 10, 100);
+    geo->writeGeoKeys(tif);
+    finishImage(tif, 10, 100);
+    const std::string keys = TiffTest::run("listgeo -no_norm " + path);
+    EXPECT_NE(keys.find("ProjLinearUnitsGeoKey"), std::string::npos) << keys;
+    auto again = readBack(path);
+    int read = -1;
+    again->getUnits(read);
+    EXPECT_EQ(read, units) << keys;
+  }
 }
 
 }  // namespace

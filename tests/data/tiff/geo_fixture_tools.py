@@ -35,6 +35,8 @@ geo('own_geo_scale_tie.tif', 10, 100, scale=[2, 2, 0], tie=[0, 0, 0, 1000, 5000,
     geokeys=keys((MODEL, PROJECTED), (RASTER, 1), (PCS, 26917)))
 geo('own_geo_neg_y.tif', 10, 100, scale=[2, -2, 0], tie=[0, 0, 0, 1000, 5000, 0],
     geokeys=keys((MODEL, PROJECTED), (RASTER, 1), (PCS, 26917), (LINEAR, 9001)))
+geo('own_geo_neg_x.tif', 10, 100, scale=[-2, 2, 0], tie=[0, 0, 0, 1000, 5000, 0],
+    geokeys=keys((MODEL, PROJECTED), (RASTER, 2), (PCS, 26917)))
 geo('own_geo_neg_xy.tif', 10, 100, scale=[-2, -2, 0], tie=[0, 0, 0, 1000, 5000, 0],
     geokeys=keys((MODEL, PROJECTED), (PCS, 26917)))
 geo('own_geo_2000_nounits.tif', 10, 10, scale=[1, 1, 0], tie=[0, 0, 0, 0, 0, 0],

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/BinaryFile.h"
 #include "platform/LittleEndian.h"
 
 namespace {
@@ -47,4 +48,25 @@ ImageReferenceRecord ImageReferenceRecord::decode(const std::uint8_t bytes[kByte
   const char* name = reinterpret_cast<const char*>(bytes + RasterGeoreference::kBytes);
   r.name.assign(name, strnlen(name, kNameBytes));
   return r;
+}
+
+bool readRasterTrailer(Platform::BinaryFile& file, std::uint16_t fileKind, RasterTrailer& out) {
+  const std::int64_t size = file.size();
+  if (size <= static_cast<std::int64_t>(RasterTrailer::kBytes)) return false;
+  std::uint8_t bytes[RasterTrailer::kBytes];
+  if (file.readAt(size - static_cast<std::int64_t>(RasterTrailer::kBytes), bytes, sizeof bytes) !=
+      sizeof bytes)
+    return false;
+  out = RasterTrailer::decode(bytes);
+  return out.isOfKind(fileKind);
+}
+
+bool readRasterEditBlock(Platform::BinaryFile& file, const RecordDirectoryEntry& entry,
+                         std::vector<RasterEditRecord>& out) {
+  out.clear();
+  if (static_cast<std::int64_t>(entry.offset) + entry.byteSize > file.size()) return false;
+  std::vector<std::uint8_t> block(entry.byteSize);
+  if (file.readAt(entry.offset, block.data(), block.size()) != block.size()) return false;
+  out = decodeRasterEdits(block.data(), block.size(), entry.recordCount);
+  return true;
 }

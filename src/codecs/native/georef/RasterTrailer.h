@@ -57,6 +57,19 @@ struct RasterEditRecord {
   int modeFlag() const { return mode == 4 ? 1 : 0; }
 };
 
+namespace Platform {
+class BinaryFile;
+}
+
+// The trailer of a file larger than the trailer, when its signature matches
+// and the first entry names fileKind.
+bool readRasterTrailer(Platform::BinaryFile& file, std::uint16_t fileKind, RasterTrailer& out);
+
+// The raster-edit records of a kind-5 entry: false when its block does not
+// lie within the file or cannot be read.
+bool readRasterEditBlock(Platform::BinaryFile& file, const RecordDirectoryEntry& entry,
+                         std::vector<RasterEditRecord>& out);
+
 // The records of a block of byteSize bytes that claims recordCount of them:
 // only those that fit.
 std::vector<RasterEditRecord> decodeRasterEdits(const std::uint8_t* block, std::size_t byteSize,

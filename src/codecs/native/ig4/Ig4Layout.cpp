@@ -4,14 +4,7 @@
 #include "platform/LittleEndian.h"
 
 bool Ig4Layout::readTrailer(Platform::BinaryFile& file, RasterTrailer& out) {
-  const std::int64_t size = file.size();
-  if (size <= static_cast<std::int64_t>(RasterTrailer::kBytes)) return false;
-  std::uint8_t bytes[RasterTrailer::kBytes];
-  if (file.readAt(size - static_cast<std::int64_t>(RasterTrailer::kBytes), bytes, sizeof bytes) !=
-      sizeof bytes)
-    return false;
-  out = RasterTrailer::decode(bytes);
-  return out.isOfKind(RasterTrailer::kIg4FileKind);
+  return readRasterTrailer(file, RasterTrailer::kIg4FileKind, out);
 }
 
 Ig4Layout Ig4Layout::read(Platform::BinaryFile& file) {

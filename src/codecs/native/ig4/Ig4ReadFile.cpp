@@ -7,6 +7,7 @@
 
 #include "codecs/common/CCITTDecoder.h"
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/PropertyLookup.h"
 #include "codecs/native/ig4/Ig4Properties.h"
 #include "oxel/CodecStrings.h"
 #include "oxel/CodecTypes.h"
@@ -25,7 +26,7 @@ namespace {
 void addTrailerProperties(Platform::BinaryFile& file, Oxel::FormatCodecPropertySetIterator& set) {
   RasterTrailer trailer;
   if (!Ig4Layout::readTrailer(file, trailer)) return;
-  const std::int64_t size = file.size();
+  std::vector<RasterEditRecord> records;
   for (const RecordDirectoryEntry& e : trailer.entries) {
     if (e.recordKind == 2) {
       std::uint8_t bytes[RasterHeaderRecord::kBytes];
@@ -42,14 +43,9 @@ void addTrailerProperties(Platform::BinaryFile& file, Oxel::FormatCodecPropertyS
       }
       const Ig4ForegroundColor colour(static_cast<std::uint8_t>(g.foregroundIndex & 0xFF));
       set.add(&colour);
-    } else if (e.recordKind == 5) {
-      // A block that does not lie within the file gives no edits.
-      if (static_cast<std::int64_t>(e.offset) + e.byteSize > size) continue;
-      std::vector<std::uint8_t> block(e.byteSize);
-      if (file.readAt(e.offset, block.data(), block.size()) != block.size()) continue;
+    } else if (e.recordKind == 5 && readRasterEditBlock(file, e, records)) {
       Ig4RasterEdits edits;
-      for (const RasterEditRecord& record :
-           decodeRasterEdits(block.data(), block.size(), e.recordCount)) {
+      for (const RasterEditRecord& record : records) {
         std::unique_ptr<Ig4RasterEdit> edit(makeIg4RasterEdit(record));
         if (edit) edits.add(edit.get());
       }
@@ -132,15 +128,12 @@ Oxel::FormatCodecPropertySetIterator* Ig4ReadFileFrame::getProperties() {
 Oxel::FormatCodecPropertyInterface* Ig4ReadFileFrame::getPropertyByName(
     const Oxel::StringBuffer& name) {
   std::unique_ptr<Oxel::FormatCodecPropertySetIterator> set(getProperties());
-  for (set->reset(); !set->isDone(); set->next())
-    if (stringBuffersEqual(set->getCurrent()->getName(), name)) return set->getCurrent()->clone();
-  return nullptr;
+  return cloneFirstNamed(*set, name);
 }
 
 Oxel::FormatCodecPropertyInterface* Ig4ReadFileFrame::getProperty(int kind) {
   std::unique_ptr<Oxel::FormatCodecPropertySetIterator> set(getProperties());
-  Oxel::FormatCodecPropertyInterface* found = set->findByKind(kind);
-  return found ? found->clone() : nullptr;
+  return cloneFirstOfKind(*set, kind);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/PropertyLookup.h"
 #include "codecs/native/georef/RasterTrailer.h"
 #include "codecs/native/rlc/RlcProperties.h"
 #include "oxel/CodecTypes.h"
@@ -21,16 +22,8 @@ namespace {
 
 std::uint16_t bigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
-// The trailer of an RLC file (larger than 344 bytes, signature, file kind 2).
 bool readRlcTrailer(Platform::BinaryFile& file, RasterTrailer& out) {
-  const std::int64_t size = file.size();
-  if (size <= static_cast<std::int64_t>(RasterTrailer::kBytes)) return false;
-  std::uint8_t bytes[RasterTrailer::kBytes];
-  if (file.readAt(size - static_cast<std::int64_t>(RasterTrailer::kBytes), bytes, sizeof bytes) !=
-      sizeof bytes)
-    return false;
-  out = RasterTrailer::decode(bytes);
-  return out.isOfKind(RasterTrailer::kRlcFileKind);
+  return readRasterTrailer(file, RasterTrailer::kRlcFileKind, out);
 }
 
 bool readSize(Platform::BinaryFile& file, int& rows, int& columns) {
@@ -142,8 +135,13 @@ Oxel::ReadImageFileFrameInterface* RlcReadFile::openFrame(int index) {
   int rows = 0, columns = 0;
   if (!handle.openForReading(FormatStreamIo::pathOf(file)) || !readSize(handle, rows, columns))
     return nullptr;
-  return new RlcReadFileFrame(image_, file, index, frames_[index].entry, rows, columns,
-                              index == 0 ? correlations_ : nullptr);
+  // Frame 0 gets its own copy of the correlations, so that it may outlive this file.
+  std::unique_ptr<CorrelationPropertySetIterator> correlations(
+      index == 0 && correlations_ ? new CorrelationPropertySetIterator(*correlations_) : nullptr);
+  auto* frame = new RlcReadFileFrame(image_, file, index, frames_[index].entry, rows, columns,
+                                     correlations.get());
+  correlations.release();
+  return frame;
 }
 
 // ---------------------------------------------------------------------------
@@ -162,7 +160,7 @@ RlcReadFileFrame::RlcReadFileFrame(const Oxel::FileSpecifier& image,
   if (correlations_) Oxel::readExternalCorrelations(*correlations_, rows_, columns_, {});
 }
 
-RlcReadFileFrame::~RlcReadFileFrame() = default;
+RlcReadFileFrame::~RlcReadFileFrame() { delete correlations_; }
 
 bool RlcReadFileFrame::supportsAccess(int access) { return access == FrameAccessSequentialRows; }
 int RlcReadFileFrame::getFrameIndex() { return frameNumber_; }
@@ -218,16 +216,11 @@ Oxel::FormatCodecPropertySetIterator* RlcReadFileFrame::getProperties() {
       }
     }
     if (frameNumber_ == 0) {
-      const std::int64_t size = file.size();
+      std::vector<RasterEditRecord> records;
       for (const RecordDirectoryEntry& e : trailer.entries) {
-        if (e.recordKind != 5) continue;
-        // A block that does not lie within the file gives no edits.
-        if (static_cast<std::int64_t>(e.offset) + e.byteSize > size) continue;
-        std::vector<std::uint8_t> block(e.byteSize);
-        if (file.readAt(e.offset, block.data(), block.size()) != block.size()) continue;
+        if (e.recordKind != 5 || !readRasterEditBlock(file, e, records)) continue;
         RlcRasterEdits edits;
-        for (const RasterEditRecord& record :
-             decodeRasterEdits(block.data(), block.size(), e.recordCount)) {
+        for (const RasterEditRecord& record : records) {
           std::unique_ptr<RlcRasterEdit> edit(makeRlcRasterEdit(record));
           if (edit) edits.add(edit.get());
         }
@@ -243,15 +236,12 @@ Oxel::FormatCodecPropertySetIterator* RlcReadFileFrame::getProperties() {
 Oxel::FormatCodecPropertyInterface* RlcReadFileFrame::getPropertyByName(
     const Oxel::StringBuffer& name) {
   std::unique_ptr<Oxel::FormatCodecPropertySetIterator> set(getProperties());
-  for (set->reset(); !set->isDone(); set->next())
-    if (stringBuffersEqual(set->getCurrent()->getName(), name)) return set->getCurrent()->clone();
-  return nullptr;
+  return cloneFirstNamed(*set, name);
 }
 
 Oxel::FormatCodecPropertyInterface* RlcReadFileFrame::getProperty(int kind) {
   std::unique_ptr<Oxel::FormatCodecPropertySetIterator> set(getProperties());
-  Oxel::FormatCodecPropertyInterface* found = set->findByKind(kind);
-  return found ? found->clone() : nullptr;
+  return cloneFirstOfKind(*set, kind);
 }
 
 // ---------------------------------------------------------------------------

@@ -37,7 +37,7 @@ class RlcReadFile : public Oxel::ReadImageFileInterface, public Oxel::HeapOperat
   Oxel::FileSpecifier getFileSpecifierAt(int index) override;
   int getFrameCount() override;
   // Null outside 0 .. count - 1, or when the frame's file or its size
-  // cannot be read. Frame 0 is lent the correlations.
+  // cannot be read. Frame 0 gets a copy of the correlations.
   Oxel::ReadImageFileFrameInterface* openFrame(int index) override;
 
  private:
@@ -55,11 +55,13 @@ class RlcReadFile : public Oxel::ReadImageFileInterface, public Oxel::HeapOperat
 
 class RlcReadFileFrame : public Oxel::ReadImageFileFrameInterface, public Oxel::HeapOperators {
  public:
-  // correlations: lent, may be null.
+  // correlations: owned, may be null.
   RlcReadFileFrame(const Oxel::FileSpecifier& image, const Oxel::FileSpecifier& frameFile,
                    int frameNumber, int entry, int rows, int columns,
                    CorrelationPropertySetIterator* correlations);
   ~RlcReadFileFrame() override;
+  RlcReadFileFrame(const RlcReadFileFrame&) = delete;
+  RlcReadFileFrame& operator=(const RlcReadFileFrame&) = delete;
 
   bool supportsAccess(int access) override;
   int getFrameIndex() override;

@@ -14,6 +14,7 @@
 
 #include "codecs/tiff/TiffFormatCodec.h"
 #include "codecs/tiff/TiffStreams.h"
+#include "codecs/tiff/geotiff/GeoTiffCsv.h"
 #include "codecs/tiff/geotiff/GeoTiffTables.h"
 #include "codecs/tiff/geotiff/GeoTiffUnits.h"
 
@@ -67,6 +68,10 @@ GeoTIFFUtils::~GeoTIFFUtils() {
 void GeoTIFFUtils::init() {
   silenceCpl();
   ensureGeoTiffTagsRegistered();
+  // Tables are looked up in the folder when one is set; otherwise no hook
+  // is installed and the built-in answers are used.
+  GeoTiffCsv::gtSetCSVFilenameHook(
+      geoTiffCsvFolderSetting().isEmpty() ? nullptr : GeoTiffCsv::geoTiffCsvFileName);
   if (!tif_) return;
   gtif_ = GTIFNewEx(tif_, silentGeoTiffError, nullptr);
   if (!gtif_) return;
@@ -76,7 +81,6 @@ void GeoTIFFUtils::init() {
     GTIFAttachPROJContext(gtif_, ctx);
     proj_ = ctx;
   }
-  // No table-file hook is installed: the built-in answers are used.
   readGeoTags();
   std::uint32_t w = 0, h = 0;
   TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &w);
