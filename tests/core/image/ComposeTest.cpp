@@ -9,6 +9,7 @@
 #include "core/image/TiledImage.h"
 #include "core/image/TiledImageDecomposer.h"
 #include "core/session/SessionFixture.h"
+#include "oxel/Exceptions.h"
 #include "oxel/Image.h"
 #include "oxel/ProgressCallback.h"
 #include "oxel/RgbModel.h"
@@ -350,6 +351,39 @@ TEST_F(ComposeTest, PasteOutsideTheImageDeletesTheSourceAndChangesNothing) {
     }
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(PatternSource::live, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComposeTest, BlendWritesThroughTheBlendSplitterIntoRgbImagesOnly) {
+  auto gray = blankImage(DataType8Bit, TileSize128, Size{20, 20});
+  try {
+    gray->blend(pattern(DataType8Bit, Size{4, 4}), Offset{0, 0}, 255, false);
+    ADD_FAILURE() << "no exception";
+  } catch (Oxel::ImageException* e) {
+    Oxel::CaughtException owned(e);
+    EXPECT_EQ(e->getCode(), 3);
+    EXPECT_STREQ(static_cast<const char*>(e->getMessage().getData()), "TiledImage:blend");
+  }
+  EXPECT_EQ(PatternSource::live, 0);
+
+  const Oxel::RgbModel rgba;
+  TiledImage image;
+  image.construct(Size{150, 20}, rgba, PixelValue(rgba.getPixelType()), TileSize64);
+  // Fully opaque at full opacity: the source colour replaces the image's,
+  // across tiles (the image's alpha is the blend splitter's business).
+  image.blend(new PatternSource(rgba, Size{100, 3}, [](int x, int) { return 0xFF000000u | x; }), Offset{20, 5}, 255,
+              false);
+  const auto rows = readAll(image.read(Size{150, 20}, Offset{0, 0}));
+  image.blend(new PatternSource(rgba, Size{1, 1}, [](int, int) { return 0xFF123456u; }), Offset{0, 0}, 255, false);
+  EXPECT_EQ(pixelAt(rows[5].data(), 21, DataType32Bit) & 0xFFFFFF, 1u);
+  EXPECT_EQ(pixelAt(rows[7].data(), 119, DataType32Bit) & 0xFFFFFF, 99u);
+  EXPECT_EQ(pixelAt(readAll(image.read(Size{1, 1}, Offset{0, 0}))[0].data(), 0, DataType32Bit) & 0xFFFFFF,
+            0x123456u);
+  EXPECT_EQ(pixelAt(rows[8].data(), 50, DataType32Bit), 0u);
+  EXPECT_TRUE(image.isModified());
 }
 
 }  // namespace
