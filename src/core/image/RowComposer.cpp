@@ -73,10 +73,7 @@ void TiledRowComposer::advance() {
 }
 
 void TiledRowComposer::loadChunk(int bandTile, int firstTile, int count) {
-  if (columns_)
-    loader_.load(bandTile, along_.firstTile + firstTile, count, true, *band_);
-  else
-    loader_.load(along_.firstTile + firstTile, bandTile, count, false, *band_);
+  loader_.loadBand(bandTile, along_.firstTile + firstTile, count, columns_, *band_);
 }
 
 void TiledRowComposer::stitchPieces(int firstTile, int count, int lineInTile) {
@@ -90,8 +87,13 @@ void TiledRowComposer::stitchPieces(int firstTile, int count, int lineInTile) {
 
 void TiledRowComposer::getNextRow(DataBuffer& out) {
   registerOnce();
-  if (delivered_ >= rowCount_ || out.getSize() < rowBytes_) {
+  if (delivered_ >= rowCount_) {
     releaseBand();
+    return;
+  }
+  if (out.getSize() < rowBytes_) {
+    // Too small for a row: the row is passed over, never overrun.
+    skipRow();
     return;
   }
   std::uint8_t* row = out.getData();

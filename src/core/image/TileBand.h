@@ -43,6 +43,14 @@ class TileBandLoader {
   // Locks are taken in increasing row-major order; blank tiles get the
   // clear colour; the others are read in runs of one page set.
   void load(int firstColumn, int firstRow, int count, bool down, const JobGrant& grant);
+  // count tiles of a band (a tile row, or a tile column for column jobs)
+  // from tile `first` along it.
+  void loadBand(int band, int first, int count, bool columns, const JobGrant& grant) {
+    if (columns)
+      load(band, first, count, true, grant);
+    else
+      load(first, band, count, false, grant);
+  }
 
  private:
   TiledImage& image_;

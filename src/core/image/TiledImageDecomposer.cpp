@@ -96,7 +96,9 @@ TiledImageDecomposer::TiledImageDecomposer(TiledImage& image, RowProviderInterfa
   } else {
     neighbourSplitter_ = columns ? dynamic_cast<ColumnSplitter*>(inner_.get()) : nullptr;
   }
-  row_.resize(source_->getRowBytes());
+  // Never fewer bytes than the splitter reads of a row of that width.
+  row_.resize(std::max(source_->getRowBytes(),
+                       rowBytesForDataType(sourceWidth_, image.getDataModel()->getDataType())));
   if (OXELSession* s = OXELSession::getInstance()) {
     if (JobManager* manager = s->getJobManager()) {
       setJobManager(manager);
@@ -154,10 +156,7 @@ void TiledImageDecomposer::splitInto(const std::uint8_t*, int firstTile, int cou
 }
 
 void TiledImageDecomposer::loadChunk(int band, int firstTile, int count) {
-  if (columns_)
-    loader_.load(band, along_.firstTile + firstTile, count, true, *band_);
-  else
-    loader_.load(along_.firstTile + firstTile, band, count, false, *band_);
+  loader_.loadBand(band, along_.firstTile + firstTile, count, columns_, *band_);
 }
 
 void TiledImageDecomposer::writeChunk(int band, int firstTile, int count) {
