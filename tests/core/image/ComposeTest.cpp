@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/image/ComposeTestSupport.h"
@@ -164,6 +165,7 @@ TEST_F(ComposeTest, SmallPasteAcrossFourTilesKeepsTheirOtherPixels) {
     EXPECT_EQ(extent, (Size{2, 2}));
     EXPECT_FALSE(job.isBackward());
     EXPECT_EQ(job.getUnitBytes(), 64 * 64 * 4);
+    EXPECT_GE(job.getJobId(), 0);  // registered when made
     job.run();
   }
   const auto rows = readAll(image->read(imageSize, Offset{0, 0}));
@@ -250,6 +252,9 @@ TEST_F(ComposeTest, ComposerAnswersAsARowProvider) {
   EXPECT_EQ(extent, (Size{1, 3}));  // one tile column, three tile rows
   EXPECT_TRUE(job->isBackward());
   EXPECT_EQ(job->getJobId(), -1);  // registers on its first row
+  Oxel::DataBuffer row(provider->getRowBytes());
+  provider->getNextRow(row);
+  EXPECT_GE(job->getJobId(), 0);
 }
 
 class Recorder : public ProgressCallback {
@@ -384,6 +389,35 @@ TEST_F(ComposeTest, BlendWritesThroughTheBlendSplitterIntoRgbImagesOnly) {
             0x123456u);
   EXPECT_EQ(pixelAt(rows[8].data(), 50, DataType32Bit), 0u);
   EXPECT_TRUE(image.isModified());
+}
+
+}  // namespace
+
+namespace {
+
+// Two threads read one image through their own composers while a copy
+// shares its tiles.
+TEST_F(ComposeTest, ComposersReadOneImageFromTwoThreads) {
+  const Size size{300, 300};
+  auto image = blankImage(DataType8Bit, TileSize128, size);
+  image->paste(pattern(DataType8Bit, size), Offset{0, 0}, false);
+  TiledImage copy;
+  copy.construct(*image);
+  int wrong[2] = {0, 0};
+  auto reader = [&](int which) {
+    const int code = which == 0 ? 0 : 5;
+    const auto rows = readAll(image->readOriented(size, Offset{0, 0}, code));
+    for (int r = 0; r < size.height; ++r)
+      for (int c = 0; c < size.width; ++c) {
+        const Offset p = Oxel::orientedPixel(code, size, Offset{0, 0}, c, r);
+        wrong[which] += rows[r][c] != patternOf(DataType8Bit, p.x, p.y);
+      }
+  };
+  std::thread first(reader, 0), second(reader, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(wrong[0], 0);
+  EXPECT_EQ(wrong[1], 0);
 }
 
 }  // namespace
