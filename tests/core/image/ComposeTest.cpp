@@ -421,3 +421,12 @@ TEST_F(ComposeTest, ComposersReadOneImageFromTwoThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UsableGrant, AGrantWithoutMemoryIsRefusedInsteadOfLooping) {
+  ProbeJob unmanaged(4096, 3);  // no manager: the grant stays empty
+  EXPECT_THROW(Oxel::acquireUsableGrant(unmanaged), std::bad_alloc);
+}
+
+}  // namespace
