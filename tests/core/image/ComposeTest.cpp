@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/image/ComposeTestSupport.h"
+#include "core/image/DeadmanImageRowProvider.h"
 #include "core/image/RowComposer.h"
 #include "core/image/TiledImage.h"
 #include "core/image/TiledImageDecomposer.h"
@@ -427,6 +428,35 @@ namespace {
 TEST(UsableGrant, AGrantWithoutMemoryIsRefusedInsteadOfLooping) {
   ProbeJob unmanaged(4096, 3);  // no manager: the grant stays empty
   EXPECT_THROW(Oxel::acquireUsableGrant(unmanaged), std::bad_alloc);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST_F(ComposeTest, DeadmanProviderDeliversItsImageAndDeletesIt) {
+  const Oxel::DataModel model = plainModel(DataType8Bit);
+  auto* image = new Oxel::Image(Size{140, 3}, model, PixelValue(model.getPixelType()), TileSize128);
+  Oxel::getHandleImp(*image)->paste(pattern(DataType8Bit, Size{140, 3}), Offset{0, 0}, false);
+  EXPECT_EQ(session->getImageCount(), 1);
+  {
+    Oxel::DeadmanImageRowProvider provider(image);
+    EXPECT_TRUE(provider.isValid());
+    EXPECT_EQ(provider.getDataModel()->getDataType(), DataType8Bit);
+    const auto rows = readAll(&provider, false);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][139], patternOf(DataType8Bit, 139, 2));
+  }
+  EXPECT_EQ(session->getImageCount(), 0);
+
+  Oxel::DeadmanImageRowProvider empty(new Oxel::Image());
+  EXPECT_FALSE(empty.isValid());
+  EXPECT_EQ(empty.getRowsRemaining(), 0);
+  EXPECT_EQ(empty.getRowBytes(), 0);
+  int start = 0, length = 0;
+  EXPECT_FALSE(empty.getNextRun(start, length));
+  EXPECT_EQ(session->getImageCount(), 0);
 }
 
 }  // namespace
