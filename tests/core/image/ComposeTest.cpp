@@ -11,6 +11,7 @@
 #include "core/image/TiledImage.h"
 #include "core/image/TiledImageDecomposer.h"
 #include "core/session/SessionFixture.h"
+#include "oxel/BitonalModel.h"
 #include "oxel/Exceptions.h"
 #include "oxel/Image.h"
 #include "oxel/ProgressCallback.h"
@@ -457,6 +458,30 @@ TEST_F(ComposeTest, DeadmanProviderDeliversItsImageAndDeletesIt) {
   int start = 0, length = 0;
   EXPECT_FALSE(empty.getNextRun(start, length));
   EXPECT_EQ(session->getImageCount(), 0);
+}
+
+}  // namespace
+
+
+namespace {
+
+// Bitonal column writes skip zero pixels, which blank tiles already hold.
+TEST_F(ComposeTest, BitonalConstructionInColumnOrientations) {
+  const Oxel::BitonalModel bitonal;
+  const Size size{600, 40};
+  for (int code : {4, 5, 6, 7}) {
+    SCOPED_TRACE(code);
+    TiledImage image;
+    image.construct(new PatternSource(bitonal, size, [](int x, int y) { return patternOf(DataType1Bit, x, y); }),
+                    code, TileSize512);
+    const Size footprint = Oxel::orientedSize(code, size);
+    const auto back = readAll(image.readOriented(footprint, Offset{0, 0}, code));
+    ASSERT_EQ(back.size(), 40u);
+    int wrong = 0;
+    for (int r = 0; r < size.height; ++r)
+      for (int c = 0; c < size.width; ++c) wrong += pixelAt(back[r].data(), c, DataType1Bit) != patternOf(DataType1Bit, c, r);
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace
