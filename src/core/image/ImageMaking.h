@@ -8,7 +8,7 @@ class ImageImp;
 
 // A new, not yet constructed tiled image.
 ImageImp* makeTiledImage();
-// A new, not yet constructed static image; null while the library has none.
+// A new, not yet constructed static image.
 ImageImp* makeStaticImage();
 // Whether the implementation is a tiled image.
 bool isTiledImage(const ImageImp& image);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/image/StaticImage.h"
 #include "core/image/TiledImage.h"
 #include "oxel/DataModel.h"
 #include "oxel/OXELSession.h"
@@ -185,6 +186,8 @@ TiledRowComposerRightLeft::TiledRowComposerRightLeft(TiledImage& image, const Si
 
 RowProviderInterface* createRowComposer(ImageImp* image, const Size& size, const Offset& offset,
                                         OrientationCode code) {
+  if (auto* still = dynamic_cast<StaticImage*>(image))
+    return new StaticImageRowComposer(*still, size, offset, code);
   auto* tiled = dynamic_cast<TiledImage*>(image);
   if (!tiled) return nullptr;
   switch (code) {
