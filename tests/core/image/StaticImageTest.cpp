@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/image/ComposeTestSupport.h"
+#include "core/image/DeadmanImageRowProvider.h"
 #include "core/image/Orient.h"
 #include "core/session/SessionFixture.h"
 #include "oxel/Exceptions.h"
@@ -365,4 +366,45 @@ TEST_F(StaticImageTest, OrientDeliversTheSourceOriented) {
     EXPECT_EQ(orient.getRowsRemaining(), 0);
   }
   EXPECT_EQ(PatternSource::live, 0);
+}
+
+TEST_F(StaticImageTest, HandleRegistersTheImageAndRefusesCopies) {
+  Bytes memory(16);
+  for (int i = 0; i < 16; ++i) memory[i] = static_cast<std::uint8_t>(i);
+  auto* handle = new Oxel::Image(memory.data(), 16, 8, Size{8, 2}, plainModel(DataType8Bit));
+  Oxel::ImageImp* imp = Oxel::getHandleImp(*handle);
+  ASSERT_TRUE(imp->isStatic());
+  EXPECT_GE(imp->getRegistrationId(), 0);
+  EXPECT_TRUE(imp->isSameImage(*imp));
+  try {
+    Oxel::Image copy(*handle);
+    ADD_FAILURE() << "no exception";
+  } catch (Oxel::ImageConstructionException* e) {
+    std::unique_ptr<Oxel::ImageConstructionException> owned(e);
+    EXPECT_EQ(e->getCode(), 3);
+  }
+  EXPECT_EQ(session->getImageCount(), 1);
+  {
+    Oxel::DeadmanImageRowProvider provider(handle);
+    const auto rows = readAll(&provider, false);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][7], 15);
+  }
+  EXPECT_EQ(session->getImageCount(), 0);
+  EXPECT_EQ(memory[15], 15);  // the buffer is never the image's to free
+}
+
+TEST_F(StaticImageTest, PasteBottomUpStopsWhenAPartlyReadSourceRunsOut) {
+  Bytes memory(4 * 8, 0xEE);
+  auto image = overBuffer(memory, 8, Size{8, 4}, plainModel(DataType8Bit));
+  PatternSource* source = pattern8(Size{8, 4});
+  Oxel::DataBuffer skipped(8);
+  source->getNextRow(skipped);
+  source->getNextRow(skipped);
+  image->pasteBottomUp(source, Offset{0, 0}, true);  // 8-bit plain: never transparent
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const int expected = y == 3 ? 20 + x : y == 2 ? 30 + x : 0xEE;
+      EXPECT_EQ(memory[y * 8 + x], expected) << x << "," << y;
+    }
 }
