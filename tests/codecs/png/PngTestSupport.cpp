@@ -1,6 +1,5 @@
 #include "codecs/png/PngTestSupport.h"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -196,20 +195,6 @@ const Chunk* findChunk(const std::vector<Chunk>& chunks, const std::string& type
   for (const Chunk& c : chunks)
     if (c.type == type) return &c;
   return nullptr;
-}
-
-std::string run(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    status = -1;
-    return out;
-  }
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  status = ::pclose(pipe);
-  return out;
 }
 
 }  // namespace PngTest

@@ -101,7 +101,4 @@ std::vector<Chunk> chunksOf(const std::vector<std::uint8_t>& file);
 const Chunk* findChunk(const std::vector<Chunk>& chunks, const std::string& type);
 std::uint32_t be32(const std::uint8_t* p);
 
-// Runs a shell command; its standard output, and its exit status in status.
-std::string run(const std::string& command, int& status);
-
 }  // namespace PngTest
