@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "codecs/common/CodecVersion.h"
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/ReopenReadFile.h"
 #include "codecs/native/georef/RasterTrailer.h"
 #include "codecs/native/rlc/RlcProperties.h"
 #include "codecs/native/rlc/RlcReadFile.h"
@@ -34,11 +36,7 @@ RlcFormatCodec::RlcFormatCodec() = default;
 RlcFormatCodec::~RlcFormatCodec() = default;
 
 int RlcFormatCodec::getVersion(int& major, int& minor, int& build) {
-  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
-  major = version.major;
-  minor = version.minor;
-  build = version.build;
-  return build;
+  return codecVersionFromRecord(kVersionRecord, major, minor, build);
 }
 
 void RlcFormatCodec::getApiVersion(int& major, int& minor) {
@@ -118,9 +116,5 @@ Oxel::ReadImageFileInterface* RlcFormatCodec::openReadFileNoResolver(
 Oxel::WriteImageFileInterface* RlcFormatCodec::createWriteFile() { return nullptr; }
 
 Oxel::ReadImageFileInterface* RlcFormatCodec::reopenReadFile(Oxel::ReadImageFileInterface& other) {
-  const Oxel::FileSpecifier* source = other.getFileSpecifier();
-  if (!source) return nullptr;
-  const Oxel::FileSpecifier copy(*source);
-  if (copy.getKind() == FileSpecifierNone) return nullptr;
-  return openReadFileNoResolver(copy);
+  return reopenReadFileByName(*this, other);
 }
