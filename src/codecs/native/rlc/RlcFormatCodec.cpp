@@ -12,7 +12,6 @@
 #include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
-#include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/FormatCodecPropertyInterface.h"
 #include "oxel/StringBuffer.h"
@@ -75,13 +74,8 @@ void RlcFormatCodec::getCreditText(Oxel::StringBuffer& out) { loadCodecString(kC
 IdentifyResult RlcFormatCodec::identify(const Oxel::FileSpecifier& file, RelatedFileResolver*) {
   if (file.getKind() != FileSpecifierPath || FormatStreamIo::pathOf(file).empty())
     return IdentifyResultNotThisFormat;
-  std::unique_ptr<FormatStreamIo> stream;
-  try {
-    stream = std::make_unique<FormatStreamIo>(file);
-  } catch (Oxel::OXELException* e) {
-    Oxel::CaughtException owned(e);
-    return IdentifyResultNotThisFormat;
-  }
+  const std::unique_ptr<FormatStreamIo> stream = FormatStreamIo::openForReading(file);
+  if (!stream) return IdentifyResultNotThisFormat;
   const int size = stream->seek(0, Oxel::DataStreamSeekEnd);
   if (size < 5) return IdentifyResultNotThisFormat;
   bool trailer = false;
