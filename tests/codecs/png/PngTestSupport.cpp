@@ -67,22 +67,6 @@ RgbaImage readPam(const std::string& path) {
   return image;
 }
 
-std::vector<std::vector<std::uint8_t>> deliveredRows(Oxel::ReadImageFileFrameInterface& frame) {
-  std::unique_ptr<Oxel::RowIteratorInterface> rows(frame.createRowIterator());
-  if (!rows) throw std::runtime_error("no row iterator");
-  const int n = rows->getNumRows();
-  Oxel::DataBuffer buffer(rows->getRowBytes());
-  std::vector<std::vector<std::uint8_t>> out;
-  rows->start();
-  for (int r = 0; r < n; ++r) {
-    rows->readRow(buffer);
-    out.emplace_back(buffer.getData(), buffer.getData() + buffer.getSize());
-    if (r + 1 < n) rows->nextRow();
-  }
-  rows->finish();
-  return out;
-}
-
 RgbaImage decodeFrame(Oxel::ReadImageFileFrameInterface& frame) {
   RgbaImage image;
   frame.getSize(image.height, image.width);
