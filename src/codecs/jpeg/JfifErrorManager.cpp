@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "oxel/Exceptions.h"
 
 namespace {
 
@@ -43,8 +42,6 @@ bool isIdentifyCorruptionCode(int messageCode) {
     if (code == messageCode) return true;
   return false;
 }
-
-void raiseCorruptImageFile() { Oxel::raise<Oxel::FormatCodecException>("Corrupt image file", 8); }
 
 JfifDecompressor::JfifDecompressor() {
   std::memset(&info_, 0, sizeof info_);

@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "codecs/common/CodecErrorText.h"
 #include "oxel/HeapOperators.h"
 
 // The error manager of one decompressor, compressor or a set of them.
@@ -43,9 +44,6 @@ bool runGuarded(JfifErrorManager& errors, Call&& call) {
   call();
   return true;
 }
-
-// Raises FormatCodecException "Corrupt image file" (8).
-[[noreturn]] void raiseCorruptImageFile();
 
 // Largest amount of memory libjpeg may take for one image (whole-image
 // buffers of progressive and multi-scan files); more ends the read with an

@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <memory>
 
+#include "codecs/common/CodecVersion.h"
 #include "codecs/common/FileCreationProbe.h"
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/ReopenReadFile.h"
 #include "codecs/jpeg/JfifErrorManager.h"
 #include "codecs/jpeg/JfifFormatCodecApiVersion.h"
 #include "codecs/jpeg/JfifProperties.h"
 #include "codecs/jpeg/JfifReadFile.h"
 #include "codecs/jpeg/JfifWriteFile.h"
 #include "oxel/CodecStrings.h"
-#include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
 #include "oxel/DataModel.h"
@@ -48,11 +49,7 @@ JfifFormatCodec::JfifFormatCodec() = default;
 JfifFormatCodec::~JfifFormatCodec() = default;
 
 int JfifFormatCodec::getVersion(int& major, int& minor, int& build) {
-  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
-  major = version.major;
-  minor = version.minor;
-  build = version.build;
-  return build;
+  return codecVersionFromRecord(kVersionRecord, major, minor, build);
 }
 
 void JfifFormatCodec::getApiVersion(int& major, int& minor) {
@@ -135,7 +132,7 @@ IdentifyResult JfifFormatCodec::identify(const Oxel::FileSpecifier& file, Relate
   const int code = errors.pub.msg_code;
   jpeg_destroy_decompress(&info);
   if (read == HeaderRead::LibraryError) {
-    if (isIdentifyCorruptionCode(code)) raiseCorruptImageFile();
+    if (isIdentifyCorruptionCode(code)) throwCorruptImageFileException();
     return IdentifyResultUnsupportedVariant;
   }
   if (answer != JPEG_HEADER_OK || arithmetic) return IdentifyResultUnsupportedVariant;
@@ -169,11 +166,7 @@ Oxel::ReadImageFileInterface* JfifFormatCodec::openReadFileNoResolver(
 Oxel::WriteImageFileInterface* JfifFormatCodec::createWriteFile() { return new JfifWriteFile(this); }
 
 Oxel::ReadImageFileInterface* JfifFormatCodec::reopenReadFile(Oxel::ReadImageFileInterface& other) {
-  const Oxel::FileSpecifier* source = other.getFileSpecifier();
-  if (!source) return nullptr;
-  const Oxel::FileSpecifier copy(*source);
-  if (copy.getKind() == FileSpecifierNone) return nullptr;
-  return openReadFileNoResolver(copy);
+  return reopenReadFileByName(*this, other);
 }
 
 bool JfifFormatCodec::getCustomPropertyName(int index, Oxel::StringBuffer& out) {

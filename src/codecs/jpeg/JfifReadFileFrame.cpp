@@ -68,7 +68,7 @@ void JfifReadFileFrame::open() {
 
 JfifDecompressor* JfifReadFileFrame::createJpegDecompressor() {
   std::unique_ptr<JfifDecompressor> decompressor(new JfifDecompressor);
-  if (!decompressor->create(errors_)) raiseCorruptImageFile();
+  if (!decompressor->create(errors_)) throwCorruptImageFileException();
   jpeg_decompress_struct* info = decompressor->get();
   std::FILE* file = file_;
   Oxel::DataStreamInterface* stream = stream_;
@@ -81,7 +81,7 @@ JfifDecompressor* JfifReadFileFrame::createJpegDecompressor() {
     jpeg_save_markers(info, JPEG_COM, kCommentLengthLimit);
     answer = jpeg_read_header(info, TRUE);
   });
-  if (!ok || answer != JPEG_HEADER_OK) raiseCorruptImageFile();
+  if (!ok || answer != JPEG_HEADER_OK) throwCorruptImageFileException();
   return decompressor.release();
 }
 
@@ -177,7 +177,7 @@ Oxel::RowIteratorInterface* JfifReadFileFrame::createRowIterator() {
   decompressor_ = nullptr;
   if (!decompressor) {
     if (file_) {
-      if (std::fseek(file_, 0, SEEK_SET) != 0) raiseCorruptImageFile();
+      if (std::fseek(file_, 0, SEEK_SET) != 0) throwCorruptImageFileException();
     } else if (stream_) {
       stream_->rewind();
     } else {

@@ -44,7 +44,7 @@ int JfifRowIterator::getNumColumns() { return width_; }
 
 void JfifRowIterator::fail() {
   failed_ = true;
-  raiseCorruptImageFile();
+  throwCorruptImageFileException();
 }
 
 void JfifRowIterator::start() {

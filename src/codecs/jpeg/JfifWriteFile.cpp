@@ -65,7 +65,7 @@ class OutputFile {
 // Raises the exception for a library error of a write.
 [[noreturn]] void raiseWriteError(const JfifErrorManager& errors) {
   if (errors.pub.msg_code == JERR_FILE_WRITE) writeFileError();
-  raiseCorruptImageFile();
+  throwCorruptImageFileException();
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ int JfifWriteFile::writeFrame(Oxel::WriteImageFileFrameInterface* frameInterface
 
   JfifErrorManager errors;
   JfifCompressor compressor;
-  if (!compressor.create(errors)) raiseCorruptImageFile();
+  if (!compressor.create(errors)) throwCorruptImageFileException();
   jpeg_compress_struct* info = compressor.get();
 
   std::unique_ptr<OutputFile> file;

@@ -77,10 +77,18 @@ std::size_t entityReference(View s, View& name) {
   return i + 1;
 }
 
-const XmlEntity* findEntity(const XmlVector<XmlEntity>& table, View name) {
-  for (const XmlEntity& e : table)
-    if (View(e.name) == name) return &e;
-  return nullptr;
+const XmlEntity* findEntity(const XmlRoot& root, bool parameter, View name) {
+  const XmlRoot::EntityIndex& index = parameter ? root.parameterEntityIndex : root.entityIndex;
+  const auto found = index.find(XmlString(name.data(), name.size()));
+  if (found == index.end()) return nullptr;
+  return &(parameter ? root.parameterEntities : root.entities)[found->second];
+}
+
+void addEntity(XmlRoot& root, bool parameter, XmlEntity entity) {
+  XmlVector<XmlEntity>& table = parameter ? root.parameterEntities : root.entities;
+  XmlRoot::EntityIndex& index = parameter ? root.parameterEntityIndex : root.entityIndex;
+  index.emplace(entity.name, table.size());
+  table.push_back(std::move(entity));
 }
 
 enum class DecodeMode { Text, Attribute, EntityValue };
@@ -99,7 +107,7 @@ class Parser {
   void decode(View s, DecodeMode mode, XmlString& out, int depth = 0);
   void expandEntities(View s, XmlString& out, int depth);
   std::size_t expandedSizeOf(View value) const;
-  bool refersTo(View value, View name, int depth) const;
+  bool refersTo(View value, View name, XmlVector<bool>& seen) const;
 
   bool startTag();
   bool endTag();
@@ -150,12 +158,15 @@ void Parser::decode(View s, DecodeMode mode, XmlString& out, int depth) {
     } else if ((c == '&' && mode != DecodeMode::EntityValue) || (c == '%' && mode == DecodeMode::EntityValue)) {
       View name;
       if (const std::size_t n = entityReference(s.substr(i), name)) {
-        const XmlEntity* entity =
-            findEntity(c == '%' ? root_.parameterEntities : root_.entities, name);
+        const XmlEntity* entity = findEntity(root_, c == '%', name);
         const bool predefined = c == '&' && entity && entity < root_.entities.data() + kPredefinedCount;
+        // Every expansion costs at least one byte of the budget, so that
+        // entities of empty values cannot make endless work either.
+        const std::size_t cost = entity ? std::max<std::size_t>(entity->value.size(), 1) : 0;
         if (entity && depth < kXmlExpansionDepth &&
-            (predefined || entity->expandedSize <= root_.expansionBudget)) {
-          if (!predefined) root_.expansionBudget -= std::min(entity->value.size(), root_.expansionBudget);
+            (predefined || (cost <= root_.expansionBudget &&
+                            entity->expandedSize <= root_.expansionBudget))) {
+          if (!predefined) root_.expansionBudget -= cost;
           if (c == '%')
             out += entity->value;
           else
@@ -177,7 +188,7 @@ std::size_t Parser::expandedSizeOf(View value) const {
     View name;
     std::size_t n = 0;
     if (value[i] == '&' && (i + 1 >= value.size() || value[i + 1] != '#')) n = entityReference(value.substr(i), name);
-    const XmlEntity* entity = n ? findEntity(root_.entities, name) : nullptr;
+    const XmlEntity* entity = n ? findEntity(root_, false, name) : nullptr;
     if (entity) {
       size += entity->expandedSize;
       i += n;
@@ -190,24 +201,27 @@ std::size_t Parser::expandedSizeOf(View value) const {
   return size;
 }
 
-// Whether the value refers to the entity name, directly or through others.
-bool Parser::refersTo(View value, View name, int depth) const {
-  if (depth > kXmlExpansionDepth) return true;
+// Whether the value refers to the entity name, directly or through others;
+// each declared entity is looked into once.
+bool Parser::refersTo(View value, View name, XmlVector<bool>& seen) const {
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] != '&') continue;
     View ref;
     if (!entityReference(value.substr(i), ref)) continue;
     if (ref == name) return true;
-    const XmlEntity* entity = findEntity(root_.entities, ref);
-    if (entity && refersTo(entity->value, name, depth + 1)) return true;
+    const XmlEntity* entity = findEntity(root_, false, ref);
+    if (!entity) continue;
+    const auto index = static_cast<std::size_t>(entity - root_.entities.data());
+    if (seen[index]) continue;
+    seen[index] = true;
+    if (refersTo(entity->value, name, seen)) return true;
   }
   return false;
 }
 
 bool Parser::isNotCdata(View element, View attribute) const {
-  for (const XmlAttributeDefault& d : root_.attributeDefaults)
-    if (View(d.element) == element && View(d.attribute) == attribute) return d.notCdata;
-  return false;
+  const XmlAttributeDefault* d = root_.findAttributeDefault(element, attribute);
+  return d && d->notCdata;
 }
 
 void Parser::addChild(XmlNode* child) {
@@ -360,11 +374,13 @@ bool Parser::instruction() {
     }
     return true;
   }
-  for (XmlInstruction& existing : root_.instructions)
-    if (View(existing.target) == target) {
-      existing.contents.emplace_back(content.data(), content.size());
-      return true;
-    }
+  const XmlString key(target.data(), target.size());
+  const auto found = root_.instructionIndex.find(key);
+  if (found != root_.instructionIndex.end()) {
+    root_.instructions[found->second].contents.emplace_back(content.data(), content.size());
+    return true;
+  }
+  root_.instructionIndex.emplace(key, root_.instructions.size());
   XmlInstruction added;
   added.target.assign(target.data(), target.size());
   added.contents.emplace_back(content.data(), content.size());
@@ -415,20 +431,35 @@ bool Parser::entityDeclaration(View& s) {
   decode(value, DecodeMode::EntityValue, entity.value);
   if (entity.value.size() > root_.expansionBudget) return false;
   root_.expansionBudget -= entity.value.size();
-  XmlVector<XmlEntity>& table = parameter ? root_.parameterEntities : root_.entities;
   if (!parameter) {
-    if (refersTo(entity.value, name, 0)) return false;
+    XmlVector<bool> seen(root_.entities.size(), false);
+    if (refersTo(entity.value, name, seen)) return false;
     entity.expandedSize = expandedSizeOf(entity.value);
     if (entity.expandedSize > kXmlExpansionLimit) return false;
   } else {
     entity.expandedSize = entity.value.size();
   }
-  table.push_back(std::move(entity));
+  addEntity(root_, parameter, std::move(entity));
   return true;
 }
 
+// Position of the '>' that closes a declaration, past quoted literals; npos when none.
+std::size_t declarationEnd(View s) {
+  char quote = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (quote) {
+      if (s[i] == quote) quote = 0;
+    } else if (s[i] == '"' || s[i] == '\'') {
+      quote = s[i];
+    } else if (s[i] == '>') {
+      return i;
+    }
+  }
+  return View::npos;
+}
+
 bool Parser::attlistDeclaration(View& s) {
-  const std::size_t close = s.find('>');
+  const std::size_t close = declarationEnd(s);
   if (close == View::npos) return false;
   View body = s.substr(9, close - 9);  // after "<!ATTLIST"
   s.remove_prefix(close + 1);
@@ -471,6 +502,10 @@ bool Parser::attlistDeclaration(View& s) {
       decode(value, DecodeMode::Attribute, d.value);
       d.hasValue = true;
     }
+    XmlString key = d.element;
+    key += '\0';
+    key += d.attribute;
+    root_.attributeDefaultIndex.emplace(key, root_.attributeDefaults.size());
     root_.attributeDefaults.push_back(std::move(d));
   }
   return true;
@@ -493,19 +528,9 @@ void Parser::subset(View s) {
       s.remove_prefix(close + 2);
     } else if (s.substr(0, 2) == "<!") {
       // Element and notation declarations: skipped, quotes respected.
-      std::size_t i = 2;
-      char quote = 0;
-      for (; i < s.size(); ++i) {
-        if (quote) {
-          if (s[i] == quote) quote = 0;
-        } else if (s[i] == '"' || s[i] == '\'') {
-          quote = s[i];
-        } else if (s[i] == '>') {
-          break;
-        }
-      }
-      if (i >= s.size()) return;
-      s.remove_prefix(i + 1);
+      const std::size_t close = declarationEnd(s);
+      if (close == View::npos) return;
+      s.remove_prefix(close + 1);
     } else if (c == '%' && !root_.standalone) {
       return;
     } else {
@@ -597,6 +622,15 @@ XmlString utf16ToUtf8(const char* text, std::size_t bytes, bool bigEndian) {
 
 XmlNode::~XmlNode() = default;
 
+const XmlAttributeDefault* XmlRoot::findAttributeDefault(std::string_view element,
+                                                         std::string_view attribute) const {
+  XmlString key(element.data(), element.size());
+  key += '\0';
+  key.append(attribute.data(), attribute.size());
+  const auto found = attributeDefaultIndex.find(key);
+  return found == attributeDefaultIndex.end() ? nullptr : &attributeDefaults[found->second];
+}
+
 XmlRoot::~XmlRoot() {
   if (ownsSource) HeapOperators::operator delete(source);
 }
@@ -605,7 +639,7 @@ XmlNode* parseXmlString(char* text, int length) {
   if (!text || length < 1) return nullptr;
   auto* root = new XmlRoot;
   root->expansionBudget = kXmlExpansionLimit;
-  for (const XmlEntity& e : kPredefined) root->entities.push_back(e);
+  for (const XmlEntity& e : kPredefined) addEntity(*root, false, e);
   text[length - 1] = '\0';
   std::size_t size = static_cast<std::size_t>(length) - 1;
   const auto b0 = size >= 1 ? static_cast<unsigned char>(text[0]) : 0;
@@ -664,9 +698,8 @@ const char* getXmlAttribute(XmlNode* node, const char* name) {
   while (top->parent) top = top->parent;
   auto* root = dynamic_cast<XmlRoot*>(top);
   if (!root) return nullptr;
-  for (const XmlAttributeDefault& d : root->attributeDefaults)
-    if (d.element == node->name && d.attribute == name) return d.hasValue ? d.value.c_str() : nullptr;
-  return nullptr;
+  const XmlAttributeDefault* d = root->findAttributeDefault(node->name, name);
+  return d && d->hasValue ? d->value.c_str() : nullptr;
 }
 
 void freeXml(XmlNode* root) {

@@ -105,6 +105,25 @@ struct XmlRoot : XmlNode {
   bool standalone = false;
   std::size_t expansionBudget = 0;  // bytes entity expansion may still make
 
+  // Positions in the entity tables by name (the first declaration counts).
+  struct NameHash {
+    std::size_t operator()(const XmlString& s) const noexcept {
+      return std::hash<std::string_view>{}(std::string_view(s));
+    }
+  };
+  using EntityIndex =
+      std::unordered_map<XmlString, std::size_t, NameHash, std::equal_to<XmlString>,
+                         XmlAllocator<std::pair<const XmlString, std::size_t>>>;
+  EntityIndex entityIndex;
+  EntityIndex parameterEntityIndex;
+  // Attribute defaults by element name, a zero byte and attribute name.
+  EntityIndex attributeDefaultIndex;
+  EntityIndex instructionIndex;  // instructions by target
+
+  // The default declared for the element's attribute, or null.
+  const XmlAttributeDefault* findAttributeDefault(std::string_view element,
+                                                  std::string_view attribute) const;
+
   ~XmlRoot() override;
 };
 

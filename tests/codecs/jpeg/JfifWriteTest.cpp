@@ -459,3 +459,68 @@ TEST(JfifWriteTest, ShortRowsAreReadIntoAWholeRowBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A .res side file keeps no pixel size of its own in its tagged layout, so
+// reading it shows what the reader gives every side file: the reciprocal of
+// the JFIF density and the density's unit.
+struct SideFileDensityCase {
+  const char* name;
+  int unit;
+  double density;
+  double wantPixel;
+  int wantUnits;
+};
+
+class JfifSideFileDensityTest : public ::testing::TestWithParam<SideFileDensityCase> {};
+
+TEST_P(JfifSideFileDensityTest, PixelSizeIsTheReciprocalDensity) {
+  const SideFileDensityCase& c = GetParam();
+  const Image image = testImage(3, 5, 1);
+  JfifFormatCodec codec;
+  const std::string path = tempPath(std::string("res_") + c.name + ".jpg");
+  {
+    std::unique_ptr<Oxel::WriteImageFileInterface> file(codec.createWriteFile());
+    file->setOutputFile(widePath(path));
+    auto frame = frameFor(*file, image);
+    JfifDensity density;
+    density.setDensity(c.density, c.density);
+    density.setUnit(c.unit);
+    ASSERT_TRUE(frame->setProperty(density));
+    std::unique_ptr<Oxel::FormatCodecPropertySetIterator> offered(frame->getProperties());
+    offered->reset();
+    for (int i = 0; i < 5; ++i) offered->next();  // past the codec's four and the world file
+    auto* res = dynamic_cast<Oxel::FormatCodecCorrelation*>(offered->getCurrent());
+    ASSERT_NE(res, nullptr);
+    res->setOrigin(Point3d(7.0, 8.0, 0.0));
+    ASSERT_TRUE(frame->setProperty(*res));
+    ImageRows rows(image);
+    file->writeFrame(frame.get(), &rows);
+  }
+  auto opened = openPath(path);
+  PropertyPtr read(opened->frame->getProperty(PropertyKindCorrelation));
+  auto* placed = dynamic_cast<Oxel::FormatCodecCorrelation*>(read.get());
+  ASSERT_NE(placed, nullptr);
+  Oxel::Vector2d size;
+  placed->getPixelSize(size);
+  EXPECT_DOUBLE_EQ(size.x, c.wantPixel);
+  EXPECT_DOUBLE_EQ(size.y, c.wantPixel);
+  int units = -1;
+  placed->getUnits(units);
+  EXPECT_EQ(units, c.wantUnits);
+  Point3d origin;
+  placed->getOrigin(origin);
+  EXPECT_EQ(origin.x, 7.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, JfifSideFileDensityTest,
+    ::testing::Values(SideFileDensityCase{"inch", DensityUnitInch, 300, 1.0 / 300, CorrelationUnitInch},
+                      SideFileDensityCase{"centimetre", DensityUnitCentimetre, 118, 1.0 / 118,
+                                          CorrelationUnitCentimetre},
+                      SideFileDensityCase{"aspect", DensityUnitNone, 2, 0.5, CorrelationUnitNone},
+                      SideFileDensityCase{"no_density", DensityUnitNone, 0, 1.0, CorrelationUnitNone}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/WriteCorrelations.h"
 #include "codecs/native/bmp/BmpWriteFileFrame.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
@@ -97,9 +98,8 @@ BmpWriteFile::~BmpWriteFile() {
 }
 
 Oxel::WriteImageFileFrameInterface* BmpWriteFile::createFrame() {
-  std::unique_ptr<CorrelationPropertySetIterator> correlations;
-  if (output_.getKind() != FileSpecifierNone)
-    correlations = std::make_unique<CorrelationPropertySetIterator>(1, codec_, output_, nullptr);
+  std::unique_ptr<CorrelationPropertySetIterator> correlations(
+      makeWriteCorrelations(codec_, output_));
   auto* frame = new BmpWriteFileFrame(correlations.get());
   correlations.release();
   return frame;

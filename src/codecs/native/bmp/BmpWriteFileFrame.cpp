@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "codecs/common/WriteCorrelations.h"
 #include "codecs/native/bmp/BmpDensityProperty.h"
 #include "codecs/native/bmp/BmpPropertySetIterator.h"
 #include "oxel/CodecStrings.h"
@@ -168,13 +169,7 @@ Oxel::FormatCodecPropertySetIterator* BmpWriteFileFrame::getProperties() {
   auto set = std::make_unique<BmpPropertySetIterator>();
   std::unique_ptr<Oxel::FormatCodecPropertyInterface> density(makeDensity());
   set->add(density.get());
-  if (correlations_) {
-    for (correlations_->reset(); !correlations_->isDone(); correlations_->next()) {
-      if (dynamic_cast<const Oxel::FormatCodecCorrelation*>(correlations_->getCurrent()))
-        set->add(correlations_->getCurrent());
-    }
-    correlations_->reset();
-  }
+  addEveryCorrelation(correlations_, *set);
   set->reset();
   return set.release();
 }

@@ -2,13 +2,14 @@
 
 #include <memory>
 
+#include "codecs/common/CodecVersion.h"
 #include "codecs/common/FileCreationProbe.h"
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/ReopenReadFile.h"
 #include "codecs/native/targa/TargaFile.h"
 #include "codecs/native/targa/TargaReadFile.h"
 #include "codecs/native/targa/TargaWriteFile.h"
 #include "oxel/CodecStrings.h"
-#include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
 #include "oxel/DataModel.h"
@@ -36,11 +37,7 @@ TargaFormatCodec::TargaFormatCodec() = default;
 TargaFormatCodec::~TargaFormatCodec() = default;
 
 int TargaFormatCodec::getVersion(int& major, int& minor, int& build) {
-  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
-  major = version.major;
-  minor = version.minor;
-  build = version.build;
-  return build;
+  return codecVersionFromRecord(kVersionRecord, major, minor, build);
 }
 
 void TargaFormatCodec::getApiVersion(int& major, int& minor) {
@@ -118,8 +115,5 @@ Oxel::WriteImageFileInterface* TargaFormatCodec::createWriteFile() {
 
 Oxel::ReadImageFileInterface* TargaFormatCodec::reopenReadFile(
     Oxel::ReadImageFileInterface& other) {
-  const Oxel::FileSpecifier* source = other.getFileSpecifier();
-  if (!source || source->getKind() == FileSpecifierNone) return nullptr;
-  const Oxel::FileSpecifier copy(*source);
-  return openReadFileNoResolver(copy);
+  return reopenReadFileByName(*this, other);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "codecs/common/WriteCorrelations.h"
 #include "codecs/native/targa/TargaFile.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
@@ -82,12 +83,7 @@ Oxel::FormatCodecPropertySetIterator* TargaWriteFileFrame::getProperties() {
     const TargaTransparency transparency;
     set->add(&transparency);
   }
-  if (correlations_) {
-    for (correlations_->reset(); !correlations_->isDone(); correlations_->next())
-      if (dynamic_cast<const Oxel::FormatCodecCorrelation*>(correlations_->getCurrent()))
-        set->add(correlations_->getCurrent());
-    correlations_->reset();
-  }
+  addEveryCorrelation(correlations_, *set);
   set->reset();
   return set.release();
 }
@@ -125,9 +121,8 @@ TargaWriteFile::TargaWriteFile(Oxel::ImageFormatCodec* codec) : codec_(codec) {}
 TargaWriteFile::~TargaWriteFile() = default;
 
 Oxel::WriteImageFileFrameInterface* TargaWriteFile::createFrame() {
-  std::unique_ptr<CorrelationPropertySetIterator> correlations;
-  if (output_.getKind() != FileSpecifierNone)
-    correlations = std::make_unique<CorrelationPropertySetIterator>(1, codec_, output_, nullptr);
+  std::unique_ptr<CorrelationPropertySetIterator> correlations(
+      makeWriteCorrelations(codec_, output_));
   auto* frame = new TargaWriteFileFrame(correlations.get());
   correlations.release();
   return frame;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/common/OutsideTools.h"
 #include "codecs/native/bmp/BmpDensityProperty.h"
 #include "codecs/native/bmp/BmpFormatCodec.h"
 #include "codecs/native/bmp/BmpTestSupport.h"
@@ -29,24 +30,13 @@
 
 namespace {
 
+using OutsideTools::have;
+using OutsideTools::run;
+
 using BmpTest::Rgb;
 using BmpTest::RgbImage;
 using TestCodecs::Row;
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-bool have(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 RgbImage fromRgbBytes(const std::string& bytes, int height, int width) {
   RgbImage image;
@@ -168,12 +158,8 @@ TEST(BmpWriteReadBack, OutsideReadersSeeEveryPixel) {
                       expected, "ImageMagick");
       run("(bmptopnm '" + path + "' | ppmtoppm > '" + dir.file("x.ppm") + "') 2>&1");
       expectSameImage(BmpTest::readPnm(dir.file("x.ppm")), expected, "netpbm");
-      expectSameImage(
-          fromRgbBytes(run("/usr/bin/python3 -c 'import sys; from PIL import Image; "
-                           "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\").tobytes())' '" +
-                           path + "'"),
-                       height, width),
-          expected, "Pillow");
+      expectSameImage(fromRgbBytes(OutsideTools::pillowRgb(path), height, width), expected,
+                      "Pillow");
       std::unique_ptr<Oxel::ReadImageFileInterface> file(
           codec.openReadFileNoResolver(widePath(path)));
       ASSERT_NE(file, nullptr);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/common/OutsideTools.h"
 #include "codecs/native/bmp/BmpDensityProperty.h"
 #include "codecs/native/bmp/BmpFormatCodec.h"
 #include "core/codec/ImageRowsProvider.h"
@@ -24,6 +25,8 @@
 #include "oxel/FileWriteDescriptor.h"
 #include "oxel/FileWriteDescriptorRep.h"
 #include "oxel/FormatCodecCorrelation.h"
+#include "oxel/ReadImageFileFrameInterface.h"
+#include "oxel/ReadImageFileInterface.h"
 #include "oxel/RgbGrayModel.h"
 #include "oxel/RgbModel.h"
 #include "oxel/RgbPaletteModel.h"
@@ -41,10 +44,6 @@ using TestCodecs::ImageRowsProvider;
 using TestCodecs::Row;
 using TestCodecs::rgbaRow;
 
-Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void writeText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -132,7 +131,7 @@ TEST(BmpWrite, WritesHeadersPalettesAndRowsAsLaidOut) {
     const std::string path = dir.file("layout.bmp");
     const int height = static_cast<int>(c.rows.size());
     ASSERT_EQ(writeThrough(*c.model, c.width, c.rows, path), 1);
-    const Bytes b = readBytes(path);
+    const Bytes b = OutsideTools::readFile(path);
     ASSERT_EQ(b.size(), c.fileSize);
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
@@ -205,7 +204,7 @@ TEST(BmpWrite, SizeAndKindMayComeInEitherOrder) {
   second.frame->setBitsPerPixel(4);
   ASSERT_EQ(first.write(grayRows(3, 2).get()), 1);
   ASSERT_EQ(second.write(grayRows(3, 2).get()), 1);
-  EXPECT_EQ(readBytes(dir.file("a.bmp")), readBytes(dir.file("b.bmp")));
+  EXPECT_EQ(OutsideTools::readFile(dir.file("a.bmp")), OutsideTools::readFile(dir.file("b.bmp")));
 }
 
 TEST(BmpWrite, RefusesBitsTheColourKindCannotHave) {
@@ -289,7 +288,7 @@ TEST(BmpWrite, ChecksComeInOrderAndLeaveAnExistingFileAlone) {
       d.gray8(2, 3);
       expectError<Oxel::FormatCodecException>([&] { c.write(d); }, c.message, c.code);
     }
-    EXPECT_EQ(readBytes(path), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(OutsideTools::readFile(path), (Bytes{'k', 'e', 'e', 'p'}));
   }
 }
 
@@ -303,7 +302,7 @@ TEST(BmpWrite, ASecondFrameIsRefusedAndTheFirstStays) {
     expectError<Oxel::FormatCodecException>([&] { d.write(grayRows(3, 2).get()); },
                                             "BMP does not support multiple frames", 5);
   }
-  EXPECT_EQ(readBytes(path).size(), 1086u);
+  EXPECT_EQ(OutsideTools::readFile(path).size(), 1086u);
 }
 
 // Rows of 3 gray pixels that fail or stop at a row.
@@ -400,7 +399,7 @@ TEST(BmpWrite, StreamsGetTheFileBytesAndFailedWritesAreErrors) {
     frame->setBitsPerPixel(8);
     ASSERT_EQ(file->writeFrame(frame.get(), grayRows(3, 2).get()), 1);
   }
-  EXPECT_EQ(stream.bytes(), readBytes(path));
+  EXPECT_EQ(stream.bytes(), OutsideTools::readFile(path));
 
   // Header, information header, palette, first row, second row.
   for (int failAt = 0; failAt < 5; ++failAt) {
@@ -438,9 +437,20 @@ TEST(BmpWrite, DensityIsStoredInPixelsPerMetre) {
   EXPECT_DOUBLE_EQ(x, 37.8);
   EXPECT_DOUBLE_EQ(y, 12.0);
   ASSERT_EQ(d.write(grayRows(3, 2).get()), 1);
-  const Bytes b = readBytes(dir.file("density.bmp"));
+  const Bytes b = OutsideTools::readFile(dir.file("density.bmp"));
   EXPECT_EQ(u32(b, 38), 3780u);
   EXPECT_EQ(u32(b, 42), 1200u);
+  {
+    std::unique_ptr<Oxel::ReadImageFileInterface> read(
+        d.codec.openReadFileNoResolver(widePath(dir.file("density.bmp"))));
+    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(read->openFrame(0));
+    ASSERT_NE(frame, nullptr);
+    std::unique_ptr<Oxel::FormatCodecPropertyInterface> back(frame->getProperty(PropertyKindDensity));
+    ASSERT_NE(dynamic_cast<Oxel::FormatCodecDensity*>(back.get()), nullptr);
+    static_cast<Oxel::FormatCodecDensity*>(back.get())->getDensity(x, y);
+    EXPECT_DOUBLE_EQ(x, 37.8);
+    EXPECT_DOUBLE_EQ(y, 12.0);
+  }
 
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "codecs/common/OutsideTools.h"
 #include "codecs/native/bmp/BmpFormatCodec.h"
+#include "codecs/native/pcx/PcxFormatCodec.h"
 #include "codecs/native/targa/TargaFormatCodec.h"
 #include "codecs/native/targa/TargaProperties.h"
 #include "core/codec/ImageRowsProvider.h"
@@ -37,6 +39,9 @@
 #include "platform/TestPaths.h"
 
 namespace {
+
+using OutsideTools::have;
+using OutsideTools::run;
 
 using Bytes = std::vector<std::uint8_t>;
 using TestCodecs::Row;
@@ -96,15 +101,10 @@ const ScratchDirectory& scratch() {
 
 std::string writeTemp(const std::string& name, const Bytes& bytes) {
   const std::string path = scratch().file(name);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  OutsideTools::writeFile(path, bytes);
   return path;
 }
 
-Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 IdentifyResult identifyBytes(const Bytes& bytes) {
   TargaFormatCodec codec;
@@ -411,7 +411,7 @@ TEST(TargaWrite, StoresRowsBottomUpAndEndsWithTheFooter) {
                           TestCodecs::rgbaRow({7, 8, 9})},
                          path),
             1);
-  const Bytes b = readBytes(path);
+  const Bytes b = OutsideTools::readFile(path);
   ASSERT_EQ(b.size(), 18u + 9 + 26);
   EXPECT_EQ(b[2], 2);
   EXPECT_EQ(b[16], 24);  // 32 bits without a transparency store 24
@@ -424,7 +424,7 @@ TEST(TargaWrite, AlphaGoesWithDepth32AndTheExtensionArea) {
   const std::string path = scratch().file("alpha.tga");
   std::filesystem::remove(path);
   ASSERT_EQ(writeThrough(Oxel::RgbModel(32), 1, {Row{1, 2, 3, 4}}, path, true), 1);
-  const Bytes b = readBytes(path);
+  const Bytes b = OutsideTools::readFile(path);
   ASSERT_EQ(b.size(), 18u + 4 + 495 + 26);
   EXPECT_EQ(b[16], 32);
   EXPECT_EQ(b[17], 8);
@@ -446,7 +446,7 @@ TEST(TargaWrite, PaletteAndGrayRoundTrip) {
   const std::string path = scratch().file("pal.tga");
   std::filesystem::remove(path);
   ASSERT_EQ(writeThrough(palette, 3, {Row{0, 1, 2}, Row{2, 1, 0}}, path), 1);
-  const Bytes b = readBytes(path);
+  const Bytes b = OutsideTools::readFile(path);
   ASSERT_EQ(b.size(), 18u + 768 + 6 + 26);
   EXPECT_EQ(b[1], 1);
   EXPECT_EQ(b[2], 1);
@@ -461,7 +461,7 @@ TEST(TargaWrite, PaletteAndGrayRoundTrip) {
   const std::string grayPath = scratch().file("gray.tga");
   std::filesystem::remove(grayPath);
   ASSERT_EQ(writeThrough(Oxel::RgbGrayModel(), 2, {Row{5, 6}}, grayPath), 1);
-  const Bytes g = readBytes(grayPath);
+  const Bytes g = OutsideTools::readFile(grayPath);
   EXPECT_EQ(g[2], 3);
   EXPECT_EQ(g[1], 0);
   EXPECT_EQ(Bytes(g.begin() + 18, g.begin() + 20), (Bytes{5, 6}));
@@ -471,7 +471,7 @@ TEST(TargaWrite, OutputIsCreatedExclusivelyAndRemovedUnlessWritten) {
   const std::string path = scratch().file("excl.tga");
   std::ofstream(path) << "keep";
   EXPECT_EQ(writeThrough(Oxel::RgbGrayModel(), 1, {Row{1}}, path), -1);
-  EXPECT_EQ(readBytes(path), (Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(OutsideTools::readFile(path), (Bytes{'k', 'e', 'e', 'p'}));
   std::filesystem::remove(path);
   TargaFormatCodec codec;
   {
@@ -544,20 +544,6 @@ TEST(TargaWrite, CanWriteSidesUpTo65534) {
 
 // ---- outside tools ------------------------------------------------------------------
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-bool have(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The frame's rows as RGB bytes, top row first.
 std::string rgbOf(Oxel::ReadImageFileFrameInterface& frame) {
@@ -634,10 +620,7 @@ TEST(TargaTools, ReadsWhatImageMagickAndPillowWriteAndTheyReadWhatItWrites) {
   ASSERT_NE(o->frame, nullptr);
   const std::string expected = rgbOf(*o->frame);
   EXPECT_EQ(run("convert-im6.q16 '" + ours + "' -auto-orient -depth 8 rgb:-"), expected);
-  EXPECT_EQ(run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
-                "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" '" +
-                ours + "'"),
-            expected);
+  EXPECT_EQ(OutsideTools::pillowRgb(ours), expected);
   const std::string ppm = run("tgatoppm '" + ours + "'");
   ASSERT_GE(ppm.size(), expected.size());
   EXPECT_EQ(ppm.substr(ppm.size() - expected.size()), expected);
@@ -649,16 +632,23 @@ TEST(TargaTools, ReadsWhatImageMagickAndPillowWriteAndTheyReadWhatItWrites) {
 
 namespace {
 
+// BMP and PCX files never come out as Targa; Targa files are found in the
+// second pass.
 class TargaInSession : public SessionTest {};
 
 TEST_F(TargaInSession, IsTriedAfterTheOtherCodecs) {
   TargaFormatCodec targa;
   BmpFormatCodec bmp;
+  PcxFormatCodec pcx;
   ASSERT_TRUE(session->registerCodec(&targa));
   ASSERT_TRUE(session->registerCodec(&bmp));
+  ASSERT_TRUE(session->registerCodec(&pcx));
   const std::string bmpPath = scratch().file("s.bmp");
   std::filesystem::remove(bmpPath);
   run("convert-im6.q16 -size 3x2 xc:red BMP3:'" + bmpPath + "'");
+  const std::string pcxPath = scratch().file("s.pcx");
+  std::filesystem::remove(pcxPath);
+  run("convert-im6.q16 -size 3x2 xc:red '" + pcxPath + "'");
   Tga plain;
   plain.pixels.assign(12, 0);
   Tga withFooter = plain;
@@ -667,7 +657,7 @@ TEST_F(TargaInSession, IsTriedAfterTheOtherCodecs) {
     std::string path;
     Oxel::ImageFormatCodec* codec;
   };
-  for (const Case& c : {Case{bmpPath, &bmp}, Case{writeTemp("s1.tga", plain.build()), &targa},
+  for (const Case& c : {Case{bmpPath, &bmp}, Case{pcxPath, &pcx}, Case{writeTemp("s1.tga", plain.build()), &targa},
                         Case{writeTemp("s2.tga", withFooter.build()), &targa}}) {
     SCOPED_TRACE(c.path);
     Oxel::ImageFormatCodec* found = nullptr;
@@ -675,5 +665,25 @@ TEST_F(TargaInSession, IsTriedAfterTheOtherCodecs) {
     EXPECT_EQ(found, c.codec);
   }
 }
+
+}  // namespace
+
+// ---- committed fixtures ---------------------------------------------------------
+
+namespace {
+
+class TargaFixture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TargaFixture, EveryPixelMatchesTheWritingToolsReference) {
+  const std::string stem = OutsideTools::fixtureDir("targa") + "/" + GetParam();
+  TargaFormatCodec codec;
+  EXPECT_EQ(codec.identify(widePath(stem + ".tga"), nullptr), IdentifyResultThisFormat);
+  auto o = openPath(stem + ".tga");
+  ASSERT_NE(o->frame, nullptr);
+  EXPECT_EQ(rgbOf(*o->frame), OutsideTools::ppmRgb(stem + ".ppm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, TargaFixture, ::testing::ValuesIn(OutsideTools::fixtureStems("targa", ".tga")),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

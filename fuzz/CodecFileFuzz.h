@@ -1,0 +1,65 @@
+#pragma once
+
+// One fuzz run of a file codec: the bytes are written to a file, identified,
+// and then read whatever the answer was (a damaged file reaches the reader
+// through openReadFile too): frame 0, its palette and properties and at most
+// a few hundred rows. Only the library's own exceptions may come out.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "oxel/DataBuffer.h"
+#include "oxel/Exceptions.h"
+#include "oxel/FileSpecifier.h"
+#include "oxel/FormatCodecPropertySetIterator.h"
+#include "oxel/ImageFormatCodec.h"
+#include "oxel/ReadImageFileFrameInterface.h"
+#include "oxel/ReadImageFileInterface.h"
+#include "oxel/RowIteratorInterface.h"
+#include "oxel/StringBuffer.h"
+#include "platform/Utf16.h"
+
+inline void fuzzCodecFile(Oxel::ImageFormatCodec& codec, const char* extension,
+                          const std::uint8_t* data, std::size_t size) {
+  constexpr int kMaxRows = 300;
+  const std::string path =
+      "/tmp/codec_fuzz_" + std::to_string(::getpid()) + "." + extension;
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  const std::u16string name = Platform::toUtf16(path);
+  const Oxel::FileSpecifier file(
+      Oxel::StringBuffer(static_cast<int>(2 * name.size() + 2), name.c_str(), StringEncodingUtf16),
+      FileSpecifierPath);
+  codec.identify(file, nullptr);
+  try {
+    std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFileNoResolver(file));
+    std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(read ? read->openFrame(0) : nullptr);
+    if (frame) {
+      std::vector<std::uint8_t> palette(3 * 256);
+      frame->getPalette(std::min(frame->getPaletteSize(), 256), palette.data());
+      std::unique_ptr<Oxel::FormatCodecPropertySetIterator> properties(frame->getProperties());
+      std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
+      if (rows) {
+        const int n = std::min(rows->getNumRows(), kMaxRows);
+        Oxel::DataBuffer buffer(rows->getRowBytes());
+        rows->start();
+        for (int r = 0; r < n; ++r) {
+          rows->readRow(buffer);
+          if (r + 1 < n) rows->nextRow();
+        }
+        rows->finish();
+      }
+    }
+  } catch (Oxel::OXELException* e) {
+    Oxel::CaughtException owned(e);
+  }
+  ::unlink(path.c_str());
+}

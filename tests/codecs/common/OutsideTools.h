@@ -1,0 +1,81 @@
+#pragma once
+
+// Running the Debian tools that cross-check the codecs (ImageMagick, netpbm,
+// Pillow), and small file helpers for the codec tests.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace OutsideTools {
+
+// The command's standard output (its errors are dropped).
+inline std::string run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+inline bool have(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Pillow's decoding of the image as RGB bytes, top row first; empty when it
+// cannot read the file.
+inline std::string pillowRgb(const std::string& path) {
+  return run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+             "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" '" +
+             path + "'");
+}
+
+inline std::vector<std::uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The committed fixtures of a format: tests/data/<format>.
+inline std::string fixtureDir(const std::string& format) {
+  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / format).string();
+}
+
+// The names (without extension) of the format's fixtures of that extension, sorted.
+inline std::vector<std::string> fixtureStems(const std::string& format,
+                                             const std::string& extension) {
+  std::vector<std::string> stems;
+  for (const auto& entry : std::filesystem::directory_iterator(fixtureDir(format)))
+    if (entry.path().extension() == extension) stems.push_back(entry.path().stem().string());
+  std::sort(stems.begin(), stems.end());
+  return stems;
+}
+
+// The raster of a binary P6 file with maximum value 255; empty for anything else.
+inline std::string ppmRgb(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maxValue = 0;
+  in >> magic >> width >> height >> maxValue;
+  if (magic != "P6" || maxValue != 255 || width <= 0 || height <= 0) return {};
+  in.get();
+  std::string raster(static_cast<std::size_t>(width) * height * 3, '\0');
+  in.read(raster.data(), static_cast<std::streamsize>(raster.size()));
+  return raster;
+}
+
+}  // namespace OutsideTools
