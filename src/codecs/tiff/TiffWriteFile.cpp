@@ -439,8 +439,10 @@ bool TiffWriteFile::writeRows(TiffWriteFileFrame& frame, Oxel::RowIteratorInterf
     }
   }
 
-  const int iteratorBytes = rows.getRowBytes();
-  const std::int64_t bufferBytes = std::max<std::int64_t>(std::max(0, iteratorBytes), rowBytes);
+  // The row converters read whole rows of the storage format.
+  const std::int64_t sourceBytes = (std::int64_t{width} * storage + 7) / 8;
+  const std::int64_t bufferBytes =
+      std::max({std::int64_t{std::max(0, rows.getRowBytes())}, rowBytes, sourceBytes});
   if (bufferBytes > kTiffMaxSingleAllocation) return false;
   Oxel::DataBuffer row(static_cast<int>(bufferBytes));
   bool ok = true;
