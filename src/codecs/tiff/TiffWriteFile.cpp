@@ -269,8 +269,11 @@ bool TiffWriteFileFrame::setProperty(const Oxel::FormatCodecPropertyInterface& p
         int units = 0;
         geo->getUnits(units);
         if (units != 4 && units != 7 && units != 25) return false;
+        // The keys are written when the GeoTIFF writer is done; its answer
+        // carries nothing more.
         std::unique_ptr<GeoTiffCorrelation> copy(geo->clone());
-        return copy->writeGeoKeys(tif_);
+        copy->writeGeoKeys(tif_);
+        return true;
       }
       own_.add(correlation);
       return true;

@@ -23,6 +23,7 @@
 #include "codecs/tiff/TiffWriteFile.h"
 #include "oxel/DataBuffer.h"
 #include "oxel/DataModel.h"
+#include "oxel/FormatCodecCorrelation.h"
 #include "oxel/FormatCodecSampleFormatProperty.h"
 #include "oxel/RowIteratorInterface.h"
 #include "platform/ScratchDirectory.h"
@@ -459,6 +460,53 @@ TEST(TiffWrite, FailedWriteDoesNotCountTheFrame) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TiffWrite, GeoTiffCorrelationBecomesGeoKeys) {
+  auto source = TiffTest::open("gdal_utm17.tif");
+  ASSERT_TRUE(source->frame);
+  std::unique_ptr<Oxel::FormatCodecPropertyInterface> geo(source->frame->getProperty(7));
+  ASSERT_TRUE(geo);
+  int height = 0, width = 0;
+  source->frame->getSize(height, width);
+  ScratchDirectory scratch;
+  const std::string path = scratch.file("geo.tif");
+  TiffFormatCodec codec(2);
+  {
+    std::unique_ptr<Oxel::WriteImageFileInterface> file(codec.createWriteFile());
+    ASSERT_TRUE(file->setOutputFile(widePath(path)));
+    std::unique_ptr<Oxel::WriteImageFileFrameInterface> frame(file->createFrame());
+    frame->setDataModelType(DataModelTypeGray);
+    frame->setSize(height, width);
+    frame->setStorageBits(8);
+    frame->setBitsPerPixel(8);
+    EXPECT_TRUE(frame->setProperty(*geo));
+    VectorRows rows(std::vector<Bytes>(height, Bytes(width, 7)), width);
+    ASSERT_EQ(file->writeFrame(frame.get(), &rows), 1);
+  }
+  int status = 0;
+  const std::string keys = toolOutput("listgeo -no_norm '" + path + "'", status);
+  EXPECT_NE(keys.find("ProjectedCSTypeGeoKey (Short,1): PCS_NAD83_UTM_zone_17N"), std::string::npos)
+      << keys;
+  EXPECT_NE(keys.find("500000"), std::string::npos) << keys;
+  auto back = std::make_unique<TiffTest::Opened>();
+  back->file.reset(back->codec.openReadFileNoResolver(widePath(path)));
+  ASSERT_TRUE(back->file);
+  std::unique_ptr<Oxel::ReadImageFileFrameInterface> frame(back->file->openFrame(0));
+  ASSERT_TRUE(frame);
+  std::unique_ptr<Oxel::FormatCodecPropertyInterface> read(frame->getProperty(7));
+  auto* a = dynamic_cast<Oxel::FormatCodecCorrelation*>(geo.get());
+  auto* b = dynamic_cast<Oxel::FormatCodecCorrelation*>(read.get());
+  ASSERT_TRUE(a && b);
+  Point3d oa, ob;
+  a->getOrigin(oa);
+  b->getOrigin(ob);
+  EXPECT_DOUBLE_EQ(oa.x, ob.x);
+  EXPECT_DOUBLE_EQ(oa.y, ob.y);
 }
 
 }  // namespace
