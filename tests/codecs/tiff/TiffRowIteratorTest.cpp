@@ -173,6 +173,58 @@ const PixelCase kPixels[] = {
     {"pil_float32.tif", 0, Reference::Samples},
 };
 
+// Copies of fixtures in other layouts, made with tiffcp.
+struct DerivedCase {
+  const char* source;
+  const char* options;
+  const char* iterator;
+};
+
+TEST(TiffRowIterators, OtherLayoutsEqualLibtiffRgba) {
+  const DerivedCase cases[] = {
+      {"pil_rgb.tif", "-p separate", "TiffRowIteratorUC32Bit"},
+      {"pil_rgb.tif", "-p separate -c lzw", "TiffEncodedRowIterator32Bit"},
+      {"pil_rgb.tif", "-c zip -r 3", "TiffEncodedRowIterator32Bit"},
+      {"pil_rgb.tif", "-c jpeg -r 16", "TiffEncodedRowIterator32Bit"},
+      {"pil_rgb.tif", "-p separate -t -w 16 -l 16", "TiffEncodedTileRowIterator32Bit"},
+      {"pil_bw1.tif", "-f lsb2msb -c g4", "TiffRowIterator1Bit"},
+      {"pil_bw1.tif", "-c g3:2d", "TiffRowIterator1Bit"},
+      {"pil_bw1.tif", "-t -w 16 -l 16 -c packbits", "TiffTileRowIterator1Bit"},
+      {"pil_gray8.tif", "-t -w 16 -l 16 -c lzw", "TiffTileRowIterator_8_8Bit"},
+  };
+  ScratchDirectory scratch;
+  int n = 0;
+  for (const DerivedCase& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " " + c.options);
+    const std::string path = scratch.file("derived" + std::to_string(++n) + ".tif");
+    TiffTest::run(std::string("tiffcp ") + c.options + " '" + TiffTest::fixture(c.source) + "' '" +
+                  path + "'");
+    FrameRows f = iteratorOf(path, 0);
+    ASSERT_TRUE(f.iterator);
+    EXPECT_NE(std::string(typeid(*f.iterator).name()).find(c.iterator), std::string::npos);
+    const std::vector<Bytes> rows = readRows(*f.iterator);
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> rgba = rgbaImage(path, 0, w, h);
+    ASSERT_EQ(rgba.size(), std::size_t(w) * h);
+    const bool bitonal = f.opened->frame->getDataType() == DataType1Bit;
+    const bool grey = f.opened->frame->getDataType() == DataType8Bit;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::uint32_t p = rgba[std::size_t(y) * w + x];
+        if (bitonal) {
+          ASSERT_EQ(((rows[y][x / 8] >> (7 - x % 8)) & 1) != 0, TIFFGetR(p) < 128) << y << "," << x;
+        } else if (grey) {
+          ASSERT_EQ(rows[y][x], TIFFGetR(p)) << y << "," << x;
+        } else {
+          const std::uint32_t theirs[3] = {TIFFGetR(p), TIFFGetG(p), TIFFGetB(p)};
+          for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(rows[y][4 * x + k], theirs[k]) << y << "," << x;
+          ASSERT_EQ(rows[y][4 * x + 3], 255);
+        }
+      }
+  }
+}
+
 class TiffRows : public testing::TestWithParam<PixelCase> {};
 
 TEST_P(TiffRows, EqualIndependentDecode) {
@@ -258,6 +310,7 @@ struct LargeCase {
   const char* name;
   int compression;
   std::uint32_t group3;
+  int fillOrder;
   int bits;
   int samples;
   std::uint32_t width, height;
@@ -271,12 +324,13 @@ void patternRow(std::uint8_t* row, std::size_t bytes, std::uint32_t y) {
 
 TEST(TiffRowIterators, LargeStripRoutesEqualLibtiff) {
   const LargeCase cases[] = {
-      {"g4", COMPRESSION_CCITTFAX4, 0, 1, 1, 12000, 8000, "TiffRowIterator1BitCCITT"},
-      {"g3_2d", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, 1, 1, 12000, 8000, "TiffRowIterator1BitCCITT"},
-      {"g3_1d", COMPRESSION_CCITTFAX3, 0, 1, 1, 12000, 8000, "TiffRowIterator1BitCCITT"},
-      {"mh", COMPRESSION_CCITTRLE, 0, 1, 1, 12000, 8000, "TiffRowIterator1BitCCITT"},
-      {"gray8", COMPRESSION_PACKBITS, 0, 8, 1, 4000, 3000, "TiffRowIteratorMono8bit"},
-      {"rgb", COMPRESSION_PACKBITS, 0, 8, 3, 2000, 2000, "TiffRowIteratorMonoRgb"},
+      {"g4", COMPRESSION_CCITTFAX4, 0, 1, 1, 1, 12000, 8000, "TiffRowIterator1BitCCITT"},
+      {"g4_lsb", COMPRESSION_CCITTFAX4, 0, 2, 1, 1, 12000, 8000, "TiffRowIterator1BitCCITT"},
+      {"g3_2d", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, 1, 1, 1, 12000, 8000, "TiffRowIterator1BitCCITT"},
+      {"g3_1d", COMPRESSION_CCITTFAX3, 0, 1, 1, 1, 12000, 8000, "TiffRowIterator1BitCCITT"},
+      {"mh", COMPRESSION_CCITTRLE, 0, 1, 1, 1, 12000, 8000, "TiffRowIterator1BitCCITT"},
+      {"gray8", COMPRESSION_PACKBITS, 0, 1, 8, 1, 4000, 3000, "TiffRowIteratorMono8bit"},
+      {"rgb", COMPRESSION_PACKBITS, 0, 1, 8, 3, 2000, 2000, "TiffRowIteratorMonoRgb"},
   };
   ScratchDirectory scratch;
   for (const LargeCase& c : cases) {
@@ -293,6 +347,7 @@ TEST(TiffRowIterators, LargeStripRoutesEqualLibtiff) {
       TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
       TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
       if (c.compression == COMPRESSION_CCITTFAX3) TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, c.group3);
+      TIFFSetField(tif, TIFFTAG_FILLORDER, c.fillOrder);
       TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.height);
       Bytes line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
       for (std::uint32_t y = 0; y < c.height; ++y) {
