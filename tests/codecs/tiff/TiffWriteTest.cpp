@@ -354,6 +354,10 @@ TEST(TiffWrite, TagsOfTheWrittenDirectory) {
     });
   }
   int status = 0;
+  const std::string rgba = toolOutput("gdalinfo -json '" + scratch.file("rgba4.tif") + "'", status);
+  if (status == 0) {
+    EXPECT_NE(rgba.find("\"colorInterpretation\":\"Alpha\""), std::string::npos) << rgba;
+  }
   const std::string dump = toolOutput("tiffdump '" + scratch.file("float328.tif") + "'", status);
   EXPECT_NE(dump.find("(42113) ASCII (2) 12<-999.000000\\0>"), std::string::npos) << dump;
   const std::string gdal =
