@@ -6,7 +6,7 @@
 
 #include "oxel/ColorModels.h"
 #include "oxel/RowProviderInterface.h"
-#include "transforms/PlainNearestScale.h"
+#include "transforms/Scale.h"
 #include "transforms/ResampleFilters.h"
 
 namespace Oxel {
@@ -129,19 +129,19 @@ RowProviderInterface* createResampler(RowProviderInterface* input, const int siz
   if (kernel == ResampleKernelNone ||
       (std::abs(tw - in.width) / static_cast<double>(in.width) < 0.1 &&
        std::abs(th - in.height) / static_cast<double>(in.height) < 0.1))
-    return createNearestScale(chain.release(), target);
+    return createScale(chain.release(), target);
 
   // An input too small for the kernel is first brought to the target's
   // aspect ratio at three times the vertical tap count in height.
   const int tx = resampleTapCount(in.width, tw, kernel);
   const int ty = resampleTapCount(in.height, th, kernel);
   if (in.width < 3.0 * tx || in.height < 3.0 * ty) {
-    if (tw < 100 || th < 100) return createNearestScale(chain.release(), target);
+    if (tw < 100 || th < 100) return createScale(chain.release(), target);
     const double height = 3.0 * ty;
     const double width = std::trunc(static_cast<double>(tw) / th * height);
     const Size prescaled{static_cast<int>(std::max(1.0, std::min(width, 2147483647.0))),
                          static_cast<int>(std::min(height, 2147483647.0))};
-    chain.reset(createNearestScale(chain.release(), prescaled));
+    chain.reset(createScale(chain.release(), prescaled));
   }
 
   Size current = sizeOf(*chain);
@@ -155,7 +155,7 @@ RowProviderInterface* createResampler(RowProviderInterface* input, const int siz
   }
   chain.reset(toStandardModel(chain.release()));
   if (nx != current.width || ny != current.height) {
-    chain.reset(createNearestScale(chain.release(), Size{std::max(nx, 1), std::max(ny, 1)}));
+    chain.reset(createScale(chain.release(), Size{std::max(nx, 1), std::max(ny, 1)}));
     if (nx == tw && ny == th) return chain.release();
     current = sizeOf(*chain);
   }
@@ -177,7 +177,7 @@ RowProviderInterface* createResampler(RowProviderInterface* input, const int siz
     addX();
     addY();
   }
-  if (wx != tw || wy != th) chain.reset(createNearestScale(chain.release(), target));
+  if (wx != tw || wy != th) chain.reset(createScale(chain.release(), target));
   return chain.release();
 }
 

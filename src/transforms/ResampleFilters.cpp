@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "core/image/RowComposer.h"
 #include "oxel/ColorModels.h"
 #include "runtime/blit/BlitterFactory.h"
 
@@ -239,14 +240,16 @@ void XResampler::skipInputRow() {
   if (!xInput_ || rowsRead_ >= rowsTotal_) return;
   // Row composers can skip a row without copying it; every other input's
   // row is read and dropped.
-  xInput_->getNextRow(inputRow_);
+  if (auto* composer = dynamic_cast<RowComposer*>(xInput_))
+    composer->skipRow();
+  else
+    xInput_->getNextRow(inputRow_);
   ++rowsRead_;
 }
 
 bool XResampler::setInput(RowProviderInterface* input) {
   xInput_ = input;
-  // No row source of the library skips rows more cheaply than reading them.
-  composerInput_ = false;
+  composerInput_ = dynamic_cast<RowComposer*>(input) != nullptr;
   return composerInput_;
 }
 

@@ -13,7 +13,7 @@
 #include "oxel/FileReadDescriptor.h"
 #include "oxel/FileReadDescriptorRep.h"
 #include "transforms/CreateResampler.h"
-#include "transforms/PlainNearestScale.h"
+#include "transforms/Scale.h"
 #include "transforms/ResampleFilters.h"
 
 namespace {
@@ -30,7 +30,7 @@ std::vector<std::string> describe(RowProviderInterface* rows) {
   for (RowProviderInterface* p = rows; p;) {
     std::string name = "other";
     if (dynamic_cast<RowListProvider*>(p)) name = "input";
-    else if (dynamic_cast<PlainNearestScale*>(p)) name = "Scale";
+    else if (dynamic_cast<Scale*>(p)) name = "Scale";
     else if (dynamic_cast<BitonalXResampler*>(p)) name = "BitonalX";
     else if (dynamic_cast<GrayXResampler*>(p)) name = "GrayX";
     else if (dynamic_cast<Data16XResampler*>(p)) name = "Data16X";
@@ -170,8 +170,11 @@ TEST(CreateResampler, BuildsTheChainEachRuleAsksFor) {
   EXPECT_EQ(createResampler(nullptr, size, ResampleKernelMitchell, false, false), nullptr);
 }
 
-TEST(PlainNearestScale, PicksRowsAndColumnsByTheScalersRules) {
+TEST(CreateResampler, NearestStepPicksRowsAndColumnsByTheScalersRules) {
   // Columns trunc(i * 10 / 4 + 0.5) = 0, 3, 5, 8; rows floor((r + 0.5) * 4 / 3) = 0, 2, 3.
+  // Bitonal rows are shrunk by OR: output row 1 ORs input rows 1 and 2, and
+  // each output bit sees its source bit's neighbours through the triples
+  // masks (source bit 5 covers bits 2 to 5).
   struct Case {
     const char* name;
     ModelFactory model;
@@ -189,8 +192,8 @@ TEST(PlainNearestScale, PicksRowsAndColumnsByTheScalersRules) {
   };
   const std::vector<Case> cases = {
       {"1-bit", [] { return std::make_unique<BitonalModel>(); },
-       // Set bits: 0 and 3; all (skipped); 5 and 8; 3 and 8.
-       {{0x90, 0x00}, {0xFF, 0xC0}, {0x04, 0x80}, {0x10, 0x80}}, {0xC0, 0x30, 0x50}, 1},
+       // Set bits: 0 and 3; all; 5 and 8; 3 and 8.
+       {{0x90, 0x00}, {0xFF, 0xC0}, {0x04, 0x80}, {0x10, 0x80}}, {0xE0, 0xF0, 0x70}, 1},
       {"16-bit", [] { return std::make_unique<DataModel>(SampleFormatUnsigned, DataType16Bit, 16); },
        {row16(0), row16(20), row16(40), row16(60)},
        {0, 0x80, 3, 0x80, 5, 0x80, 8, 0x80, 40, 0x80, 43, 0x80, 45, 0x80, 48, 0x80,
@@ -200,13 +203,13 @@ TEST(PlainNearestScale, PicksRowsAndColumnsByTheScalersRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int reads = 0;
-    PlainNearestScale scale(new RowListProvider(*c.model(), 10, c.rows, &reads), Size{4, 3});
+    Scale scale(new RowListProvider(*c.model(), 10, c.rows, &reads), Size{4, 3});
     ASSERT_TRUE(scale.isValid());
     Bytes got;
     for (const Bytes& row : pullRows(scale))
       got.insert(got.end(), row.begin(), row.begin() + c.bytesPerRow);
     EXPECT_EQ(got, c.expected);
-    EXPECT_EQ(reads, 4);  // skipped rows are read and dropped, nothing past the last
+    EXPECT_EQ(reads, 4);  // nothing past the last row
   }
 }
 

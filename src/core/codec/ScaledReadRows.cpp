@@ -3,7 +3,7 @@
 #include "oxel/Geometry.h"
 #include "oxel/RowProviderInterface.h"
 #include "transforms/CreateResampler.h"
-#include "transforms/PlainNearestScale.h"
+#include "transforms/Scale.h"
 
 namespace Oxel {
 
@@ -20,7 +20,7 @@ RowProviderInterface* transformScaledReadRows(RowProviderInterface* rows, const 
   const int wanted[2] = {target.width, target.height};
   RowProviderInterface* scaled =
       kernel == ResampleKernelNone
-          ? createNearestScale(rows, target)
+          ? createScale(rows, target)
           : createResampler(rows, wanted, static_cast<ResampleKernel>(kernel), true, false);
   if (scaled && !scaled->isValid()) {
     delete scaled;

@@ -13,8 +13,10 @@ class RowProviderInterface;
 // OrientationCode) is not 0. Answers the provider to hand out, or null
 // (rows deleted) when no valid chain could be built.
 //
-// The reorientation filter is not yet part of the library: until it is, a
-// request with an orientation other than 0 deletes rows and answers null.
+// Reorientation goes through ReorientFilter, whose temporary tiled image
+// cannot take oriented pastes in this build: until it can, a request with
+// an orientation other than 0 deletes rows and answers null rather than
+// failing every oriented read with the image's "not available" exception.
 RowProviderInterface* transformScaledReadRows(RowProviderInterface* rows, const Size& target,
                                               int kernel, int orientation);
 

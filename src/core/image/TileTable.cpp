@@ -392,20 +392,21 @@ bool TileTable::writeTileAt(const Offset& tile, const void* buffer) {
 }
 
 void TileTable::writeTileRow(const Offset& first, int count, const void* buffer) {
-  writeTileRun(first, count, 1, buffer);
+  writeTileRun(first, count, false, buffer);
 }
 
 void TileTable::writeTileColumn(const Offset& first, int count, const void* buffer) {
-  writeTileRun(first, count, tilesAcross_, buffer);
+  writeTileRun(first, count, true, buffer);
 }
 
 // The count slots from first, step apart, each taken under its write lock
 // (before its sharing is tested), then written in runs of one set.
-void TileTable::writeTileRun(const Offset& first, int count, int step, const void* buffer) {
+void TileTable::writeTileRun(const Offset& first, int count, bool down, const void* buffer) {
   const int start = slotOf(first);
   if (start < 0 || count <= 0 || !buffer) return;
-  const std::int64_t last = start + static_cast<std::int64_t>(count - 1) * step;
-  if (last >= tileCount_ || (step == 1 && first.x + count > tilesAcross_)) return;
+  // A column of a one-column grid steps by 1 too: the direction decides.
+  const int step = down ? tilesAcross_ : 1;
+  if (down ? first.y + count > tilesDown_ : first.x + count > tilesAcross_) return;
   std::vector<TileEntry*> locked;
   locked.reserve(static_cast<std::size_t>(count));
   auto unlockAll = [&] {

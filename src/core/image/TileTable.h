@@ -128,7 +128,7 @@ class TileTable {
   void makeGrid(int width, int height, TileSizeCode code, DataType type);
   void ensureOwnSet();
   void moveToOwnSet(TileEntry& entry);
-  void writeTileRun(const Offset& first, int count, int step, const void* buffer);
+  void writeTileRun(const Offset& first, int count, bool down, const void* buffer);
   static void dispose(TileEntry* entry);
   ReadManyWriteOneLock* newLock();
   int slotOf(const Offset& tile) const;

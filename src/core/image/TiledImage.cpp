@@ -8,6 +8,10 @@
 #include "core/codec/FileReadDescriptorImp.h"
 #include "core/image/DelayLoadPageSystem.h"
 #include "core/image/DirectReadPagingSystem.h"
+#include "core/image/PasteHelpers.h"
+#include "core/image/RowComposer.h"
+#include "core/image/TiledImageDecomposer.h"
+#include "oxel/ColorModelInterface.h"
 #include "oxel/DirectTileReadInterface.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileReadDescriptor.h"
@@ -28,12 +32,6 @@ constexpr int kMaxFileSide = 0x7FFF80;
 constexpr std::int64_t kDelayLoadPixels = 0x100000;
 
 [[noreturn]] void failConstruction(int code) { raise<ImageConstructionException>(kConstruct, code); }
-
-// Paste, blend and reads through the tiles are done by the decomposer and
-// composer jobs, which this library does not have yet.
-[[noreturn]] void notAvailable(const char* operation) {
-  raiseRoot((std::string(operation) + ": not available in this build").c_str());
-}
 
 int sideOf(TileSizeCode code) {
   int side = 0, unused = 0;
@@ -60,6 +58,24 @@ bool regionInside(const Size& image, const Size& size, const Offset& origin) {
   if (size.width < 1 || size.height < 1 || origin.x < 0 || origin.y < 0) return false;
   return static_cast<std::int64_t>(origin.x) + size.width <= image.width &&
          static_cast<std::int64_t>(origin.y) + size.height <= image.height;
+}
+
+// The source pixel (column, row) that an oriented write with the code puts on
+// the image pixel p of a footprint at origin.
+Offset sourcePixelOf(OrientationCode code, const Size& source, const Offset& origin,
+                     const Offset& p) {
+  const int w = source.width, h = source.height;
+  const int dx = p.x - origin.x, dy = p.y - origin.y;
+  switch (code) {
+    case 0: return Offset{dx, dy};
+    case 1: return Offset{w - 1 - dx, dy};
+    case 2: return Offset{dx, h - 1 - dy};
+    case 3: return Offset{w - 1 - dx, h - 1 - dy};
+    case 4: return Offset{dy, dx};
+    case 5: return Offset{dy, h - 1 - dx};
+    case 6: return Offset{w - 1 - dy, dx};
+    default: return Offset{w - 1 - dy, h - 1 - dx};
+  }
 }
 
 }  // namespace
@@ -155,10 +171,36 @@ void TiledImage::constructTemporary(const Size& size, const DataModel& model,
 
 void TiledImage::construct(void*, int, int, const Size&, const DataModel&) {}
 
-void TiledImage::construct(RowProviderInterface* source, OrientationCode, TileSizeCode) {
-  // Writing the rows is a decomposer's work (see the class comment).
-  delete source;
-  notAvailable("TiledImage::construct");
+void TiledImage::construct(RowProviderInterface* source, OrientationCode orientation,
+                           TileSizeCode tileSize) {
+  std::unique_ptr<RowProviderInterface> owned(source);
+  sourceIdentity_ = newSourceIdentity();
+  const DataModel* m = source ? source->getDataModel() : nullptr;
+  if (!m) failConstruction(5);
+  Size sourceSize;
+  source->getSize(sourceSize);
+  if (isAutomatic(tileSize))
+    tileSize = sourceSize.width >= 1 && sourceSize.height >= 1
+                   ? chooseTileSize(sourceSize.width, sourceSize.height, *m)
+                   : m->getTileSizeCode();
+  else if (!m->isTileSizeAllowed(tileSize))
+    failConstruction(0);
+  if (sourceSize.width < 1 || sourceSize.height < 1) failConstruction(2);
+  if (orientation < 0 || orientation > 7) failConstruction(5);
+  model_.reset(m->clone());
+  clearColor_ = PixelValue(model_->getPixelType());
+  size_ = orientation >= 4 ? Size{sourceSize.height, sourceSize.width} : sourceSize;
+  tiles_.createBlank(size_.width, size_.height, tileSize, model_->getDataType());
+  setTileGeometry(tileSize);
+  tileSource_ = session().getPageVolume();
+  constructed_ = true;
+  // Blank tiles already read as the zero clear colour: a bitonal column
+  // write skips its zero pixels.
+  const bool skipZeros = orientation >= 4 && model_->getDataModelType() == DataModelTypeBitonal;
+  std::unique_ptr<TiledImageDecomposer> job(
+      createOrientedDecomposer(*this, owned.release(), Offset{0, 0}, orientation, skipZeros,
+                               clearColor_));
+  job->run();
 }
 
 void TiledImage::construct(const FileReadDescriptor& file, TileSizeCode tileSize) {
@@ -367,30 +409,127 @@ RowProviderInterface* TiledImage::readOriented(const Size& size, const Offset& o
     if (imp.hasCapability(2) && (!imp.hasCapability(1) || !directSource))
       return imp.createSubRegionRowProvider(size, origin);
   }
-  notAvailable("TiledImage::read");
+  return createRowComposer(this, size, origin, orientation);
 }
 
-void TiledImage::paste(RowProviderInterface* source, const Offset&, bool) {
-  delete source;
-  notAvailable("TiledImage::paste");
+RowProviderInterface* TiledImage::convertSource(RowProviderInterface* source) {
+  std::unique_ptr<RowProviderInterface> owned(source);
+  const DataModel* from = source->getDataModel();
+  if (from && model_ && !(*model_ != *from)) return owned.release();
+  const auto* fromSide = dynamic_cast<const ColorModelInterface*>(from);
+  const auto* toSide = dynamic_cast<const ColorModelInterface*>(model_.get());
+  if (!fromSide || !toSide) raise<ImageException>("TiledImage::paste", 1);
+  RowProviderInterface* converted = nullptr;
+  if (fromSide->canConvertTo(toSide))
+    converted = fromSide->createConverterTo(toSide, owned.release());
+  else if (toSide->canConvertFrom(fromSide))
+    converted = toSide->createConverterFrom(fromSide, owned.release());
+  if (!converted) raise<ImageException>("TiledImage::paste", 1);
+  return converted;
 }
 
-void TiledImage::blend(RowProviderInterface* source, const Offset&, int, bool) {
-  delete source;
+RowProviderInterface* TiledImage::clipSource(RowProviderInterface* source, Offset& origin) {
+  Size size;
+  source->getSize(size);
+  if (clipRegionToImage(size_, size, origin)) return source;
+  Box region(origin, size);
+  auto* clip = new InputClipFilter(Box(Offset{0, 0}, size_), source, region);
+  if (!clip->isValid()) {
+    delete clip;
+    return nullptr;
+  }
+  origin = region.min;
+  return clip;
+}
+
+void TiledImage::paste(RowProviderInterface* source, const Offset& origin, bool transparent) {
+  std::unique_ptr<RowProviderInterface> owned(source);
+  if (!source) return;
+  flushWritableContexts();
+  owned.reset(convertSource(owned.release()));
+  Offset at = origin;
+  owned.reset(clipSource(owned.release(), at));
+  if (!owned) return;
+  PixelValue key(PixelTypeData1);
+  if (transparent) {
+    const DataModel* m = owned->getDataModel();
+    const DataModelType kind = m ? m->getDataModelType() : DataModelTypePlain;
+    if (kind == DataModelTypeRgb)
+      transparent = m->getBitsPerPixel() == 32;
+    else if (kind != DataModelTypeBitonal) {
+      transparent = m && modelHasTransparency(*m);
+      if (transparent) {
+        auto* mapper = new KeyColorMapper(owned.release());
+        owned.reset(mapper);
+        key = mapper->getKeyColor();
+      }
+    }
+  }
+  modified_ = true;
+  TiledImageTopDownRowDecomposer job(*this, owned.release(), at, false, transparent, key);
+  job.run();
+}
+
+void TiledImage::blend(RowProviderInterface* source, const Offset& origin, int opacity,
+                       bool transparent) {
+  std::unique_ptr<RowProviderInterface> owned(source);
   if (!model_ || model_->getDataModelType() != DataModelTypeRgb)
     raise<ImageException>("TiledImage:blend", 3);
-  notAvailable("TiledImage::blend");
+  if (!source) return;
+  flushWritableContexts();
+  owned.reset(convertSource(owned.release()));
+  Offset at = origin;
+  owned.reset(clipSource(owned.release(), at));
+  if (!owned) return;
+  const DataModel* m = owned->getDataModel();
+  transparent = transparent && m && m->getDataModelType() == DataModelTypeRgb &&
+                m->getBitsPerPixel() == 32;
+  modified_ = true;
+  TiledImageTopDownRowDecomposer job(*this, owned.release(), at, false, opacity, transparent,
+                                     PixelValue(PixelTypeData1));
+  job.run();
 }
 
-void TiledImage::pasteOriented(RowProviderInterface* source, const Offset&,
+void TiledImage::pasteOriented(RowProviderInterface* source, const Offset& origin,
                                OrientationCode orientation) {
-  delete source;
+  std::unique_ptr<RowProviderInterface> owned(source);
   flushWritableContexts();
   if (orientation < 0 || orientation > 7) {
     modified_ = true;  // a code outside 0 to 7 writes nothing
     return;
   }
-  notAvailable("TiledImage::pasteOriented");
+  if (!source) return;
+  owned.reset(convertSource(owned.release()));
+  Size size;
+  owned->getSize(size);
+  if (size.width < 1 || size.height < 1) return;
+  const Size footprint = orientedSize(orientation, size);
+  // The kept part of the footprint, inclusive overlap.
+  const Box image(Offset{0, 0}, size_);
+  const Box placed(origin, footprint);
+  Box kept;
+  if (!image.intersect(placed, kept)) return;
+  Offset at = origin;
+  if (!image.contains(placed)) {
+    // The source pixels whose footprint pixels are kept: the corners of the
+    // kept box mapped back into the source's own frame.
+    const Offset a = sourcePixelOf(orientation, size, origin, kept.min);
+    const Offset b = sourcePixelOf(orientation, size, origin, kept.max);
+    Box inSource;
+    inSource.min = Offset{std::min(a.x, b.x), std::min(a.y, b.y)};
+    inSource.max = Offset{std::max(a.x, b.x), std::max(a.y, b.y)};
+    // The source frame seen as the image: the region lies at minus the kept origin.
+    const Size keptSize = inSource.getSize();
+    Box region(Offset{-inSource.min.x, -inSource.min.y}, size);
+    auto* clip = new InputClipFilter(Box(Offset{0, 0}, keptSize), owned.release(), region);
+    owned.reset(clip);
+    if (!clip->isValid()) return;
+    at = kept.min;
+  }
+  modified_ = true;
+  std::unique_ptr<TiledImageDecomposer> job(createOrientedDecomposer(
+      *this, owned.release(), at, orientation, false, PixelValue(PixelTypeData1)));
+  job->run();
 }
 
 void TiledImage::pasteColumns(RowProviderInterface* source, const Offset& origin) {

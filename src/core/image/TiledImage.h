@@ -16,10 +16,9 @@ class ReadManyWriteOneLock;
 // system: the page volume, or for images of large files the delay-load or the
 // direct-read paging system. Copies share tiles until either side writes.
 //
-// Writing through decomposers (paste, blend, oriented and column paste, the
-// construction from rows, and the file roads that go through rows) and
-// reading through composers come with the jobs that do that work; until then
-// those operations refuse with Oxel::ImageException (the source deleted).
+// Writes (paste, blend, oriented and column paste, the construction from
+// rows) run one decomposer job; reads go through row composers, or straight
+// to the file while the image is unmodified and the file is cheap to re-read.
 class TiledImage : public ImageImp {
  public:
   TiledImage();
@@ -112,6 +111,11 @@ class TiledImage : public ImageImp {
   static TileSizeCode chooseTileSize(int width, int height, const DataModel& model);
 
  private:
+  // The source in the image's model ("TiledImage::paste", code 1).
+  RowProviderInterface* convertSource(RowProviderInterface* source);
+  // The source cropped to the image, the origin moved; null when nothing of
+  // it falls inside (the source is then deleted).
+  RowProviderInterface* clipSource(RowProviderInterface* source, Offset& origin);
   void constructBlank(const Size& size, const DataModel& model, PixelValue clearColor,
                       TileSizeCode tileSize, bool locked);
   void setTileGeometry(TileSizeCode code);

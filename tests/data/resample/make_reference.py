@@ -13,7 +13,9 @@ the library from the rules the filters follow:
 - float samples with no-data value z, RGBA with alpha lending, bitonal
   levels 255 times the weight of the set bits;
 - nearest neighbour: row r reads floor((r + 0.5) * in / out), column i
-  reads trunc(i * in / out + 0.5).
+  reads trunc(i * in / out + 0.5); when the output is at least twice as
+  wide (out // 2 >= in), input column i is repeated instead over the
+  output columns up to trunc(out / in * (i + 1) + 0.5).
 
 Writes ResampleReference.inc beside this script. Run with /usr/bin/python3
 (numpy from Debian's python3-numpy).
@@ -230,11 +232,17 @@ def bitonal_line(kernel, bits, out):
 def nearest(image, tw, th):
     ih = len(image)
     iw = len(image[0])
+    if tw // 2 >= iw:
+        columns = []
+        for i in range(iw):
+            columns += [i] * (int(tw / iw * (i + 1) + 0.5) - len(columns))
+    else:
+        columns = [min(int(i * (iw / tw) + 0.5), iw - 1) for i in range(tw)]
     rows = []
     for r in range(th):
         src = min(max(math.floor((r + 0.5) * (ih / th)), 0), ih - 1)
         row = image[src]
-        rows.append([row[min(int(i * (iw / tw) + 0.5), iw - 1)] for i in range(tw)])
+        rows.append([row[c] for c in columns])
     return rows
 
 
