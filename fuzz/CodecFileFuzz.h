@@ -23,21 +23,13 @@
 #include "oxel/ReadImageFileInterface.h"
 #include "oxel/RowIteratorInterface.h"
 #include "oxel/StringBuffer.h"
-#include "platform/Utf16.h"
+#include "native_fuzz_support.h"
 
 inline void fuzzCodecFile(Oxel::ImageFormatCodec& codec, const char* extension,
                           const std::uint8_t* data, std::size_t size) {
   constexpr int kMaxRows = 300;
-  const std::string path =
-      "/tmp/codec_fuzz_" + std::to_string(::getpid()) + "." + extension;
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
-  const std::u16string name = Platform::toUtf16(path);
-  const Oxel::FileSpecifier file(
-      Oxel::StringBuffer(static_cast<int>(2 * name.size() + 2), name.c_str(), StringEncodingUtf16),
-      FileSpecifierPath);
+  const NativeFuzz::InputFile input("codec", extension, data, size);
+  const Oxel::FileSpecifier& file = input.file();
   codec.identify(file, nullptr);
   try {
     std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFileNoResolver(file));
@@ -61,5 +53,4 @@ inline void fuzzCodecFile(Oxel::ImageFormatCodec& codec, const char* extension,
   } catch (Oxel::OXELException* e) {
     Oxel::CaughtException owned(e);
   }
-  ::unlink(path.c_str());
 }

@@ -5,69 +5,26 @@
 // exceptions may come out, and a region's pixels must be those of the whole
 // frame's rows.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
-#include <utility>
 #include <vector>
 
+#include "FuzzBytesStream.h"
 #include "codecs/native/bmp/BmpFormatCodec.h"
+#include "native_fuzz_support.h"
 #include "oxel/DataBuffer.h"
-#include "oxel/DataStreamInterface.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/FormatCodecPropertySetIterator.h"
 #include "oxel/ReadImageFileFrameInterface.h"
 #include "oxel/ReadImageFileInterface.h"
 #include "oxel/RowIteratorInterface.h"
-#include "oxel/StringBuffer.h"
-#include "platform/Utf16.h"
 
 namespace {
 
 constexpr int kMaxRows = 300;
-
-class BytesStream : public Oxel::SeekableDataStreamInterface {
- public:
-  BytesStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  void read(int bytes, void* destination, int* delivered) override {
-    int n = 0;
-    if (bytes > 0 && position_ < size_)
-      n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(bytes), size_ - position_));
-    if (n > 0) std::memcpy(destination, data_ + position_, static_cast<std::size_t>(n));
-    position_ += static_cast<std::size_t>(n);
-    *delivered = n == bytes ? n : -1;
-  }
-  bool write(int, const void*) override { return false; }
-  bool open(int mode) override {
-    position_ = 0;
-    return mode == Oxel::DataStreamModeRead;
-  }
-  bool rewind() override {
-    position_ = 0;
-    return true;
-  }
-  void close() override {}
-  int seek(int offset, int whence) override {
-    long long base = whence == Oxel::DataStreamSeekBegin ? 0
-                     : whence == Oxel::DataStreamSeekEnd ? static_cast<long long>(size_)
-                     : whence == Oxel::DataStreamSeekCurrent ? static_cast<long long>(position_)
-                                                             : -1;
-    if (base < 0 || base + offset < 0 || base + offset > 0x7FFFFFFF) return -1;
-    position_ = static_cast<std::size_t>(base + offset);
-    return static_cast<int>(position_);
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-};
 
 using Rows = std::vector<std::vector<std::uint8_t>>;
 
@@ -148,39 +105,19 @@ void readFrame(Oxel::ReadImageFileInterface& file, const std::uint8_t* pick) {
   }
 }
 
-std::string tempPath() {
-  static const std::string path = "/tmp/bmp_fuzz_" + std::to_string(::getpid()) + ".bmp";
-  return path;
-}
-
-// The input's file, removed again when the run ends.
-struct InputFile {
-  explicit InputFile(std::string p) : path(std::move(p)) {}
-  ~InputFile() { ::unlink(path.c_str()); }
-  const std::string path;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The last four bytes also choose a sub-region (rows and columns).
   const std::uint8_t* pick = size >= 4 ? data + size - 4 : nullptr;
   BmpFormatCodec codec;
-  const InputFile input(tempPath());
-  const std::string& path = input.path;
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
-  const std::u16string name = Platform::toUtf16(path);
-  const Oxel::FileSpecifier file(
-      Oxel::StringBuffer(static_cast<int>(2 * name.size() + 2), name.c_str(), StringEncodingUtf16),
-      FileSpecifierPath);
+  const NativeFuzz::InputFile input("bmp", "bmp", data, size);
+  const Oxel::FileSpecifier& file = input.file();
   if (codec.identify(file, nullptr) == IdentifyResultThisFormat) {
     std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFileNoResolver(file));
     readFrame(*read, pick);
   }
-  BytesStream stream(data, size);
+  FuzzInput::SeekableBytesStream stream(data, size);
   std::unique_ptr<Oxel::ReadImageFileInterface> streamed(codec.openReadFile(&stream));
   readFrame(*streamed, pick);
   return 0;

@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FlicFormatCodec codec;
-  NativeFuzz::identifyAndRead(codec, NativeFuzz::writeInput("flic", data, size));
+  const NativeFuzz::InputFile input("flic", data, size);
+  NativeFuzz::identifyAndRead(codec, input.file());
   return 0;
 }

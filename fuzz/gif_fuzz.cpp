@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   GifFormatCodec codec;
-  NativeFuzz::identifyAndRead(codec, NativeFuzz::writeInput("gif", data, size));
+  const NativeFuzz::InputFile input("gif", data, size);
+  NativeFuzz::identifyAndRead(codec, input.file());
   return 0;
 }

@@ -6,7 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Ig4FormatCodec codec;
-  const Oxel::FileSpecifier file = NativeFuzz::writeInput("ig4", data, size);
+  const NativeFuzz::InputFile input("ig4", data, size);
+  const Oxel::FileSpecifier& file = input.file();
   codec.identify(file, nullptr);
   std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFileNoResolver(file));
   NativeFuzz::readFrame(*read);

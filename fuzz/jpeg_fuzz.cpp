@@ -4,18 +4,13 @@
 // twice (the second iterator rewinds). Frames above about 4 million pixels
 // are not read. Only the library's own exceptions may come out.
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <memory>
-#include <string>
 
+#include "FuzzBytesStream.h"
 #include "codecs/jpeg/JfifFormatCodec.h"
+#include "native_fuzz_support.h"
 #include "oxel/DataBuffer.h"
-#include "oxel/DataStreamInterface.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/FormatCodecPropertyInterface.h"
@@ -23,41 +18,10 @@
 #include "oxel/ReadImageFileFrameInterface.h"
 #include "oxel/ReadImageFileInterface.h"
 #include "oxel/RowIteratorInterface.h"
-#include "oxel/StringBuffer.h"
-#include "platform/Utf16.h"
 
 namespace {
 
 constexpr long long kMaxPixels = 4000000;
-
-// Delivers what is left, up to the request; 0 at the end.
-class BytesStream : public Oxel::DataStreamInterface {
- public:
-  BytesStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  void read(int bytes, void* destination, int* delivered) override {
-    int n = 0;
-    if (bytes > 0 && position_ < size_)
-      n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(bytes), size_ - position_));
-    if (n > 0) std::memcpy(destination, data_ + position_, static_cast<std::size_t>(n));
-    position_ += static_cast<std::size_t>(n);
-    *delivered = n;
-  }
-  bool write(int, const void*) override { return false; }
-  bool open(int mode) override {
-    position_ = 0;
-    return mode == Oxel::DataStreamModeRead;
-  }
-  bool rewind() override {
-    position_ = 0;
-    return true;
-  }
-  void close() override {}
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-};
 
 void readRows(Oxel::ReadImageFileFrameInterface& frame) {
   std::unique_ptr<Oxel::RowIteratorInterface> rows(frame.createRowIterator());
@@ -89,24 +53,12 @@ void readFrame(Oxel::ReadImageFileInterface& file) {
   }
 }
 
-std::string tempPath() {
-  static const std::string path = "/tmp/jpeg_fuzz_" + std::to_string(::getpid()) + ".jpg";
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   JfifFormatCodec codec;
-  const std::string path = tempPath();
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
-  const std::u16string name = Platform::toUtf16(path);
-  const Oxel::FileSpecifier file(
-      Oxel::StringBuffer(static_cast<int>(2 * name.size() + 2), name.c_str(), StringEncodingUtf16),
-      FileSpecifierPath);
+  const NativeFuzz::InputFile input("jpeg", "jpg", data, size);
+  const Oxel::FileSpecifier& file = input.file();
   try {
     codec.identify(file, nullptr);
   } catch (Oxel::FormatCodecException* e) {
@@ -115,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFileNoResolver(file));
   readFrame(*read);
-  BytesStream stream(data, size);
+  FuzzInput::BytesStream stream(data, size);
   std::unique_ptr<Oxel::ReadImageFileInterface> streamed(codec.openReadFile(&stream));
   readFrame(*streamed);
   return 0;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the libFuzzer targets of the file-only native codecs: the input
-// written to a private file, and a frame read row by row.
+// Shared by the libFuzzer targets of the codecs: the input written to a
+// private file that goes again when the run ends, and a frame read row by row.
 
 #include <unistd.h>
 
@@ -30,20 +30,36 @@ namespace NativeFuzz {
 // an absurd size does not stall the run.
 constexpr int kMaxRows = 300;
 
-// The input as a file of this process, named by a UTF-16 path specifier.
-inline Oxel::FileSpecifier writeInput(const char* format, const std::uint8_t* data,
-                                      std::size_t size) {
-  const std::string path =
-      "/tmp/" + std::string(format) + "_fuzz_" + std::to_string(::getpid()) + ".bin";
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+// The input written to a file of this process, named by a UTF-16 path
+// specifier: /tmp/<stem>_fuzz_<pid>.<extension>. The file is removed again
+// when the run ends.
+class InputFile {
+ public:
+  InputFile(const std::string& stem, const std::string& extension, const std::uint8_t* data,
+            std::size_t size)
+      : path_("/tmp/" + stem + "_fuzz_" + std::to_string(::getpid()) + "." + extension) {
+    if (std::FILE* f = std::fopen(path_.c_str(), "wb")) {
+      if (size) std::fwrite(data, 1, size, f);
+      std::fclose(f);
+    }
+    const std::u16string name = Platform::toUtf16(path_);
+    file_ = Oxel::FileSpecifier(
+        Oxel::StringBuffer(static_cast<int>(2 * name.size() + 2), name.c_str(), StringEncodingUtf16),
+        FileSpecifierPath);
   }
-  const std::u16string name = Platform::toUtf16(path);
-  return Oxel::FileSpecifier(
-      Oxel::StringBuffer(static_cast<int>(2 * name.size() + 2), name.c_str(), StringEncodingUtf16),
-      FileSpecifierPath);
-}
+  // A format's input file: /tmp/<format>_fuzz_<pid>.bin.
+  InputFile(const std::string& format, const std::uint8_t* data, std::size_t size)
+      : InputFile(format, "bin", data, size) {}
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() { ::unlink(path_.c_str()); }
+
+  const Oxel::FileSpecifier& file() const { return file_; }
+
+ private:
+  std::string path_;
+  Oxel::FileSpecifier file_;
+};
 
 // Reads a frame of an open read file: its palette, its properties (the set,
 // and each of kinds 0, 3, 7 and 8 alone) and its rows. Only the library's own

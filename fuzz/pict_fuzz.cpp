@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   PictFormatCodec codec;
-  NativeFuzz::identifyAndRead(codec, NativeFuzz::writeInput("pict", data, size));
+  const NativeFuzz::InputFile input("pict", data, size);
+  NativeFuzz::identifyAndRead(codec, input.file());
   return 0;
 }

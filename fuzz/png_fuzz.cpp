@@ -6,16 +6,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FuzzBytesStream.h"
 #include "codecs/png/PngFormatCodec.h"
 #include "codecs/png/PngProperties.h"
 #include "oxel/DataBuffer.h"
-#include "oxel/DataStreamInterface.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/FormatCodecPropertySetIterator.h"
@@ -28,34 +26,6 @@
 namespace {
 
 constexpr long long kMaxPixels = 4LL << 20;
-
-class BytesStream : public Oxel::DataStreamInterface {
- public:
-  BytesStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  void read(int bytes, void* destination, int* delivered) override {
-    int n = 0;
-    if (bytes > 0 && position_ < size_)
-      n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(bytes), size_ - position_));
-    if (n > 0) std::memcpy(destination, data_ + position_, static_cast<std::size_t>(n));
-    position_ += static_cast<std::size_t>(n);
-    *delivered = n;
-  }
-  bool write(int, const void*) override { return false; }
-  bool open(int) override {
-    position_ = 0;
-    return true;
-  }
-  bool rewind() override {
-    position_ = 0;
-    return true;
-  }
-  void close() override {}
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-};
 
 void readRows(Oxel::ReadImageFileFrameInterface& frame) {
   std::unique_ptr<Oxel::RowIteratorInterface> rows(frame.createRowIterator());
@@ -105,9 +75,9 @@ void openAndRead(PngFormatCodec& codec, const Oxel::FileSpecifier& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   PngFormatCodec codec;
-  const Oxel::FileSpecifier file = NativeFuzz::writeInput("png", data, size);
-  if (codec.identify(file, nullptr) == IdentifyResultThisFormat) openAndRead(codec, file);
-  BytesStream stream(data, size);
+  const NativeFuzz::InputFile input("png", data, size);
+  if (codec.identify(input.file(), nullptr) == IdentifyResultThisFormat) openAndRead(codec, input.file());
+  FuzzInput::BytesStream stream(data, size);
   try {
     std::unique_ptr<Oxel::ReadImageFileInterface> streamed(codec.openReadFile(&stream));
     readFrame(*streamed);

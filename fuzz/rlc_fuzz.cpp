@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   RlcFormatCodec codec;
-  const Oxel::FileSpecifier file = NativeFuzz::writeInput("rlc", data, size);
+  const NativeFuzz::InputFile input("rlc", data, size);
+  const Oxel::FileSpecifier& file = input.file();
   codec.identify(file, nullptr);
   std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFileNoResolver(file));
   for (int i = 0; i < read->getFrameCount(); ++i) NativeFuzz::readFrame(*read, i);

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the TIFF codec: identification of the bytes as a
 // file, then every frame (at most 16) of the read file from the path and
 // from a seekable stream over the bytes: its model, properties, a private
-// tag by name and each of its first tiles. Only the library's own exceptions
+// tag by name, each of its first tiles and its first rows, whole and for a
+// sub-region. Only the library's own exceptions
 // may come out.
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "codecs/tiff/TiffFormatCodec.h"
 #include "codecs/tiff/TiffReadFileFrame.h"
+#include "oxel/DataBuffer.h"
 #include "oxel/DataStreamInterface.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
@@ -23,6 +25,7 @@
 #include "oxel/FormatCodecPropertySetIterator.h"
 #include "oxel/ReadImageFileFrameInterface.h"
 #include "oxel/ReadImageFileInterface.h"
+#include "oxel/RowIteratorInterface.h"
 #include "oxel/StringBuffer.h"
 #include "platform/Utf16.h"
 
@@ -30,6 +33,18 @@ namespace {
 
 constexpr int kMaxFrames = 16;
 constexpr int kMaxTiles = 4;
+constexpr int kMaxRows = 300;
+
+void pullRows(Oxel::RowIteratorInterface& rows) {
+  Oxel::DataBuffer row(std::max(1, rows.getRowBytes()));
+  rows.start();
+  const int count = std::min(rows.getNumRows(), kMaxRows);
+  for (int r = 0; r < count; ++r) {
+    rows.readRow(row);
+    if (r + 1 < count) rows.nextRow();
+  }
+  rows.finish();
+}
 
 class BytesStream : public Oxel::SeekableDataStreamInterface {
  public:
@@ -92,6 +107,17 @@ void readFrames(Oxel::ReadImageFileInterface& file) {
       if (side > 0) {
         std::vector<std::uint8_t> page(static_cast<std::size_t>(side) * side * 4);
         for (int t = 0; t < kMaxTiles; ++t) tiles->readTile(t / 2, t % 2, page.data());
+      }
+      for (int pass = 0; pass < 2; ++pass) {
+        std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
+        if (!rows) break;
+        if (pass == 1) {
+          auto* region = dynamic_cast<Oxel::SubRegionRowIteratorInterface*>(rows.get());
+          if (!region) break;
+          region->setRegionStart(height / 3, width / 3);
+          region->setRegionEnd(height / 2 + 1, width / 2 + 8);
+        }
+        pullRows(*rows);
       }
     } catch (Oxel::OXELException* e) {
       Oxel::CaughtException owned(e);

@@ -32,6 +32,13 @@ class BinaryFile {
   bool createExclusive(std::u16string_view path);
   bool isOpen() const { return fd_ >= 0; }
   void close();
+  // Hands the open descriptor over to the caller (-1 when none); the file is
+  // then closed here without closing the descriptor.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
   // Size in bytes; -1 when unknown.
   std::int64_t size() const;

@@ -61,7 +61,7 @@ int openFileForReading(const std::string& path) {
 
 int createNewFile(const std::string& path) {
   if (path.empty()) return -1;
-  return openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  return openRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 int createScratchFile(const std::string& path) {

@@ -25,7 +25,7 @@ int openRegularFile(const std::string& path, int flags, mode_t mode,
 // or for anything else (a directory, a FIFO, a device).
 int openFileForReading(const std::string& path);
 
-// A new file for writing; fails (-1) when the name exists.
+// A new file for reading and writing; fails (-1) when the name exists.
 int createNewFile(const std::string& path);
 
 // A scratch file for reading and writing: created owner-only when missing,

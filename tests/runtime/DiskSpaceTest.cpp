@@ -8,16 +8,15 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/OutsideTools.h"
+
 namespace {
 
 // The free bytes df reports for a path, as an independent measure.
 long long dfAvailable(const std::string& path) {
-  const std::string command = "df --output=avail -B1 '" + path + "' 2>/dev/null | tail -1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
+  const std::string last = OutsideTools::run("df --output=avail -B1 '" + path + "' 2>/dev/null | tail -1");
   long long bytes = -1;
-  if (std::fscanf(pipe, "%lld", &bytes) != 1) bytes = -1;
-  pclose(pipe);
+  if (std::sscanf(last.c_str(), "%lld", &bytes) != 1) bytes = -1;
   return bytes;
 }
 

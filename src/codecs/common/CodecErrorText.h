@@ -21,5 +21,6 @@ struct CodecErrorText {
 };
 
 // Throws FormatCodecException "Corrupt image file" (code 8): what a decoder
-// error turns into once the library's frames are left.
+// error turns into once the library's frames are left, and what the native
+// decoders raise for damaged data.
 [[noreturn]] void throwCorruptImageFileException();

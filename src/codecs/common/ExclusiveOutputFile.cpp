@@ -35,6 +35,12 @@ void ExclusiveOutputFile::writeAt(std::int64_t offset, const void* bytes, std::s
   if (reached > end_) end_ = reached;
 }
 
+int ExclusiveOutputFile::releaseDescriptor() {
+  const int fd = file_.release();
+  path_.clear();
+  return fd;
+}
+
 void ExclusiveOutputFile::close() {
   if (!file_.isOpen()) return;
   file_.close();

@@ -29,6 +29,9 @@ class ExclusiveOutputFile {
   // Appends at the end of what was appended so far.
   void write(const void* bytes, std::size_t count);
   void writeAt(std::int64_t offset, const void* bytes, std::size_t count);
+  // Hands the descriptor of the created file over to the caller, who closes
+  // it (and removes the file when it should not stay); -1 when none is open.
+  int releaseDescriptor();
   // The file stays when closed.
   void keep() { kept_ = true; }
   // Closes the file, deleting it unless it is kept.

@@ -22,6 +22,15 @@ std::u16string FormatStreamIo::pathOf(const Oxel::FileSpecifier& file) {
   return nameText(file.getName());
 }
 
+std::unique_ptr<FormatStreamIo> FormatStreamIo::openForReading(const Oxel::FileSpecifier& file) {
+  try {
+    return std::make_unique<FormatStreamIo>(file);
+  } catch (Oxel::OXELException* e) {
+    Oxel::CaughtException owned(e);
+    return nullptr;
+  }
+}
+
 bool FormatStreamIo::openFile(const Oxel::FileSpecifier& file, bool forWriting) {
   if (mode_ != 0) return false;
   const std::u16string path = pathOf(file);

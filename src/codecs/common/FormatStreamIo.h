@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "oxel/DataStreamInterface.h"
@@ -45,6 +46,9 @@ class FormatStreamIo : public Oxel::SeekableDataStreamInterface, public Oxel::He
 
   // The UTF-16 text of a specifier's name, up to its terminator.
   static std::u16string pathOf(const Oxel::FileSpecifier& file);
+  // The file opened for reading as the constructor does, or null where that
+  // throws (the exception is consumed).
+  static std::unique_ptr<FormatStreamIo> openForReading(const Oxel::FileSpecifier& file);
 
  private:
   void discardBuffer();

@@ -12,6 +12,7 @@
 #include "codecs/tiff/TiffReadFile.h"
 #include "codecs/tiff/TiffStreams.h"
 #include "codecs/tiff/TiffTags.h"
+#include "codecs/tiff/TiffWriteFile.h"
 #include "oxel/CodecStrings.h"
 #include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
@@ -297,7 +298,7 @@ Oxel::ReadImageFileInterface* TiffFormatCodec::openReadFileNoResolver(
   return openReadFile(file, nullptr);
 }
 
-Oxel::WriteImageFileInterface* TiffFormatCodec::createWriteFile() { return nullptr; }
+Oxel::WriteImageFileInterface* TiffFormatCodec::createWriteFile() { return new TiffWriteFile(this); }
 
 Oxel::ReadImageFileInterface* TiffFormatCodec::reopenReadFile(
     Oxel::ReadImageFileInterface& other) {

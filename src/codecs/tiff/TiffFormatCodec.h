@@ -44,7 +44,7 @@ class TiffFormatCodec : public Oxel::ImageFormatCodec,
   Oxel::ReadImageFileInterface* openReadFile(const Oxel::FileSpecifier& file,
                                              RelatedFileResolver* resolver) override;
   Oxel::ReadImageFileInterface* openReadFileNoResolver(const Oxel::FileSpecifier& file) override;
-  // Writing comes with the TIFF writer; until then no write file is made.
+  // A TIFF write file to a path (set with setOutputFile).
   Oxel::WriteImageFileInterface* createWriteFile() override;
   Oxel::ReadImageFileInterface* reopenReadFile(Oxel::ReadImageFileInterface& other) override;
 

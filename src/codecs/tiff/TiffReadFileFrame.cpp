@@ -11,6 +11,7 @@
 #include "codecs/tiff/TiffGeoSeam.h"
 #include "codecs/tiff/TiffProperties.h"
 #include "codecs/tiff/TiffReadFile.h"
+#include "codecs/tiff/TiffRowIterators.h"
 #include "codecs/tiff/TiffStreams.h"
 #include "codecs/tiff/TiffTags.h"
 #include "oxel/CodecStrings.h"
@@ -313,7 +314,21 @@ void TiffReadFileFrame::getPalette(int count, std::uint8_t* out) {
 
 Oxel::RowIteratorInterface* TiffReadFileFrame::createRowIterator() {
   StaticLockGuard lock(StaticLockGuard::tiffLock);
-  return nullptr;
+  if (!tif_) return nullptr;
+  TiffIteratorSource source;
+  source.tif = tif_;
+  source.directory = directory_;
+  source.band = band_;
+  source.rows = height_;
+  source.columns = width_;
+  source.dataType = dataType_;
+  source.bits = bits_;
+  source.fileSampleFormat = fileSampleFormat_;
+  source.compression = compression_;
+  source.photometric = photometric_;
+  source.tiled = tiled_;
+  source.scanline = scanline_;
+  return createTiffRowIterator(source);
 }
 
 bool TiffReadFileFrame::isTiled(int, int) { return tif_ && TIFFIsTiled(tif_); }

@@ -50,8 +50,8 @@ class TiffReadFileFrame : public Oxel::ReadImageFileFrameInterface,
   int getOrientation() override;
   int getPaletteSize() override;
   void getPalette(int count, std::uint8_t* out) override;
-  // Under the TIFF lock. The row iterators come with the TIFF row readers;
-  // until then there is none (null).
+  // Under the TIFF lock: the iterator the directory's data kind is read
+  // through, or null.
   Oxel::RowIteratorInterface* createRowIterator() override;
   bool isTiled(int, int) override;
   Oxel::FormatCodecPropertySetIterator* getProperties() override;

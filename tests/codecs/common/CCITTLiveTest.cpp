@@ -4,16 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "codecs/common/CCITTTestSupport.h"
+#include "codecs/common/OutsideTools.h"
 #include "platform/LittleEndian.h"
 #include "platform/ScratchDirectory.h"
 
@@ -21,6 +18,8 @@ namespace {
 
 using CCITTTest::Bytes;
 using CCITTTest::rowBytes;
+using OutsideTools::readFile;
+using OutsideTools::writeFile;
 
 void put16(Bytes& out, std::uint32_t v) {
   out.resize(out.size() + 2);
@@ -67,30 +66,6 @@ Bytes wrapInTiff(int width, int height, int compression, int t4Options, int fill
   }
   put32(out, 0);
   out.insert(out.end(), strip.begin(), strip.end());
-  return out;
-}
-
-void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string run(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    *status = -1;
-    return out;
-  }
-  std::array<char, 4096> buffer;
-  std::size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  *status = ::pclose(pipe);
   return out;
 }
 
@@ -160,9 +135,9 @@ TEST(CCITTLive, LibtiffAndPillowDecodeTheEncodersOutput) {
           writeFile(coded, wrapInTiff(width, height, w.compression, w.t4Options,
                                       bitOrder == 1 ? 1 : 2, strip));
           int status = 0;
-          run("tiffcp -c none -f msb2lsb -r " + std::to_string(height) + " " + coded + " " + plain +
+          OutsideTools::runWithStatus("tiffcp -c none -f msb2lsb -r " + std::to_string(height) + " " + coded + " " + plain +
                   " 2>&1",
-              &status);
+              status);
           EXPECT_EQ(status, 0) << "tiffcp, " << what;
           EXPECT_EQ(uncompressedStrip(readFile(plain)), rows) << "tiffcp, " << what;
 
@@ -182,7 +157,7 @@ TEST(CCITTLive, LibtiffAndPillowDecodeTheEncodersOutput) {
       "for f in sys.argv[1:]: print(''.join('1' if p == 0 else '0' for p in Image.open(f).getdata()))\"";
   for (const std::string& f : files) command += " " + f;
   int status = 0;
-  std::istringstream lines(run(command, &status));
+  std::istringstream lines(OutsideTools::runWithStatus(command, status));
   EXPECT_EQ(status, 0) << "Pillow";
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string line;
@@ -206,10 +181,10 @@ TEST(CCITTLive, WordAlignedRowsEqualPillowsOutput) {
       Bytes plain = wrapInTiff(width, height, 1, 0, 1, rows);
       writeFile(source, plain);
       int status = 0;
-      run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+      OutsideTools::runWithStatus("/usr/bin/python3 -c \"import sys; from PIL import Image; "
           "Image.open(sys.argv[1]).save(sys.argv[2], compression='tiff_raw_16')\" " +
               source + " " + coded + " 2>&1",
-          &status);
+          status);
       ASSERT_EQ(status, 0) << "Pillow, width " << width;
       Bytes complement = rows;
       for (int y = 0; y < height; ++y)

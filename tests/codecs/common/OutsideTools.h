@@ -1,7 +1,8 @@
 #pragma once
 
 // Running the Debian tools that cross-check the codecs (ImageMagick, netpbm,
-// Pillow), and small file helpers for the codec tests.
+// Pillow) through the shared run and have, and small file helpers for the
+// codec tests.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,23 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/OutsideTools.h"
+
 namespace OutsideTools {
-
-// The command's standard output (its errors are dropped).
-inline std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-inline bool have(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // Pillow's decoding of the image as RGB bytes, top row first; empty when it
 // cannot read the file.

@@ -1,6 +1,5 @@
 #include "codecs/jpeg/JpegTestSupport.h"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -131,17 +130,6 @@ void ImageRows::start() {
 }
 
 void ImageRows::finish() { ++finished; }
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 Image djpeg(const std::string& path) { return parsePnm(run("djpeg -dct fast -pnm '" + path + "'")); }
 

@@ -13,6 +13,7 @@
 #include "oxel/ReadImageFileFrameInterface.h"
 #include "oxel/ReadImageFileInterface.h"
 #include "oxel/RowIteratorInterface.h"
+#include "platform/OutsideTools.h"
 
 namespace JpegTest {
 
@@ -70,7 +71,7 @@ class ImageRows : public Oxel::RowIteratorInterface {
 };
 
 // Standard output of a shell command (its standard error dropped).
-std::string run(const std::string& command);
+using OutsideTools::run;
 // djpeg -dct fast -pnm of a file.
 Image djpeg(const std::string& path);
 

@@ -1,6 +1,5 @@
 #include "codecs/png/PngTestSupport.h"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -66,22 +65,6 @@ RgbaImage readPam(const std::string& path) {
       image.pixels.push_back({scale(s[0]), scale(s[1]), scale(s[2]), scale(depth == 4 ? s[3] : maxval)});
   }
   return image;
-}
-
-std::vector<std::vector<std::uint8_t>> deliveredRows(Oxel::ReadImageFileFrameInterface& frame) {
-  std::unique_ptr<Oxel::RowIteratorInterface> rows(frame.createRowIterator());
-  if (!rows) throw std::runtime_error("no row iterator");
-  const int n = rows->getNumRows();
-  Oxel::DataBuffer buffer(rows->getRowBytes());
-  std::vector<std::vector<std::uint8_t>> out;
-  rows->start();
-  for (int r = 0; r < n; ++r) {
-    rows->readRow(buffer);
-    out.emplace_back(buffer.getData(), buffer.getData() + buffer.getSize());
-    if (r + 1 < n) rows->nextRow();
-  }
-  rows->finish();
-  return out;
 }
 
 RgbaImage decodeFrame(Oxel::ReadImageFileFrameInterface& frame) {
@@ -196,20 +179,6 @@ const Chunk* findChunk(const std::vector<Chunk>& chunks, const std::string& type
   for (const Chunk& c : chunks)
     if (c.type == type) return &c;
   return nullptr;
-}
-
-std::string run(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    status = -1;
-    return out;
-  }
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  status = ::pclose(pipe);
-  return out;
 }
 
 }  // namespace PngTest

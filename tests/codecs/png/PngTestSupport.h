@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/native/bmp/BmpTestSupport.h"
 #include "oxel/DataStreamInterface.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/ReadImageFileFrameInterface.h"
@@ -37,7 +38,7 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 RgbaImage readPam(const std::string& path);
 
 // Every delivered row, getRowBytes bytes each.
-std::vector<std::vector<std::uint8_t>> deliveredRows(Oxel::ReadImageFileFrameInterface& frame);
+using BmpTest::deliveredRows;
 // The delivered rows as RGBA: palette entries looked up, bitonal 1 black;
 // alpha 255 unless an RGB row carries it.
 RgbaImage decodeFrame(Oxel::ReadImageFileFrameInterface& frame);
@@ -100,8 +101,5 @@ std::vector<Chunk> chunksOf(const std::vector<std::uint8_t>& file);
 // The first chunk of that type, or null.
 const Chunk* findChunk(const std::vector<Chunk>& chunks, const std::string& type);
 std::uint32_t be32(const std::uint8_t* p);
-
-// Runs a shell command; its standard output, and its exit status in status.
-std::string run(const std::string& command, int& status);
 
 }  // namespace PngTest

@@ -34,6 +34,7 @@
 #include "oxel/ReadImageFileInterface.h"
 #include "oxel/RgbGrayModel.h"
 #include "oxel/RgbModel.h"
+#include "platform/OutsideTools.h"
 #include "platform/ScratchDirectory.h"
 #include "platform/TestPaths.h"
 
@@ -235,9 +236,9 @@ TEST_P(PngColourTypeTest, OutsideToolsReadTheFile) {
   const std::string path = scratch.file("out.png");
   PngTest::writeBytes(path, writeToStream(c.image, colourSetup(c)));
   int status = 0;
-  const std::string report = PngTest::run("pngcheck -v -t -p '" + path + "' 2>&1", status);
+  const std::string report = OutsideTools::runWithStatus("pngcheck -v -t -p '" + path + "' 2>&1", status);
   EXPECT_EQ(status, 0) << report;
-  PngTest::run("pngtopam -alphapam '" + path + "' > '" + scratch.file("out.pam") + "' 2>&1", status);
+  OutsideTools::runWithStatus("pngtopam -alphapam '" + path + "' > '" + scratch.file("out.pam") + "' 2>&1", status);
   ASSERT_EQ(status, 0);
   const PngTest::RgbaImage decoded = PngTest::readPam(scratch.file("out.pam"));
   ASSERT_EQ(decoded.width, c.image.width);
@@ -268,7 +269,7 @@ TEST_P(PngColourTypeTest, OutsideToolsReadTheFile) {
       EXPECT_EQ(decoded.at(y, x), want) << y << "," << x;
     }
   // Pillow: every pixel as RGBA bytes.
-  const std::string pil = PngTest::run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+  const std::string pil = OutsideTools::runWithStatus("/usr/bin/python3 -c \"import sys; from PIL import Image; "
                                        "sys.stdout.write(Image.open('" + path + "').convert('RGBA').tobytes().hex())\" 2>&1",
                                        status);
   ASSERT_EQ(status, 0) << pil;

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "oxel/DataBuffer.h"
+#include "oxel/Exceptions.h"
+#include "oxel/RowIteratorInterface.h"
+
 #include <tiffio.h>
 
 #include <memory>
@@ -55,6 +61,21 @@ void exercise(Oxel::ReadImageFileInterface& file) {
     if (side > 0) {
       std::vector<std::uint8_t> page(static_cast<std::size_t>(side) * side * 4);
       tiles->readTile(0, 0, page.data());
+    }
+    // Rows of damaged data are zeros, or the fax decoder's error.
+    try {
+      std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
+      if (rows) {
+        Oxel::DataBuffer row(std::max(1, rows->getRowBytes()));
+        rows->start();
+        for (int r = 0; r < std::min(rows->getNumRows(), 64); ++r) {
+          rows->readRow(row);
+          rows->nextRow();
+        }
+        rows->finish();
+      }
+    } catch (Oxel::OXELException* e) {
+      Oxel::CaughtException owned(e);
     }
   }
 }

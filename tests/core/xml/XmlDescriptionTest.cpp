@@ -7,7 +7,6 @@
 
 #include <expat.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "core/session/SessionHooks.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/StringBuffer.h"
+#include "platform/OutsideTools.h"
 #include "platform/ScratchDirectory.h"
 #include "platform/TestPaths.h"
 #include "platform/Utf16.h"
@@ -272,13 +272,9 @@ std::string iconvUtf16(const std::string& utf8, bool bigEndian) {
   static const ScratchDirectory dir;
   const std::string in = dir.file("utf8.xml");
   std::ofstream(in, std::ios::binary) << utf8;
-  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  FILE* pipe = popen(("iconv -f UTF-8 -t " + std::string(bigEndian ? "UTF-16BE" : "UTF-16LE") + " '" + in + "'").c_str(), "r");
-  char buffer[4096];
-  std::size_t n;
-  while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  if (pipe) pclose(pipe);
-  return out;
+  const std::string bom = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  return bom + OutsideTools::run("iconv -f UTF-8 -t " + std::string(bigEndian ? "UTF-16BE" : "UTF-16LE") +
+                                 " '" + in + "'");
 }
 
 TEST(XmlDescriptionTest, ExpatReadsTheSameComponents) {

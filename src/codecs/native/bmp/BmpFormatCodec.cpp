@@ -15,7 +15,6 @@
 #include "oxel/CorrelationProtocol.h"
 #include "oxel/DataModel.h"
 #include "oxel/DataStreamInterface.h"
-#include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/FormatCodecPropertyInterface.h"
 #include "oxel/RgbPaletteModel.h"
@@ -88,13 +87,8 @@ void BmpFormatCodec::getCreditText(Oxel::StringBuffer& out) { out = Oxel::AsciiS
 IdentifyResult BmpFormatCodec::identify(const Oxel::FileSpecifier& file, RelatedFileResolver*) {
   if (file.getKind() != FileSpecifierPath || nameUnits(file) <= 1)
     return IdentifyResultNotThisFormat;
-  std::unique_ptr<FormatStreamIo> stream;
-  try {
-    stream = std::make_unique<FormatStreamIo>(file);
-  } catch (Oxel::OXELException* e) {
-    Oxel::CaughtException owned(e);
-    return IdentifyResultNotThisFormat;
-  }
+  const std::unique_ptr<FormatStreamIo> stream = FormatStreamIo::openForReading(file);
+  if (!stream) return IdentifyResultNotThisFormat;
   if (!stream->open(Oxel::DataStreamModeRead)) return IdentifyResultNotThisFormat;
   BmpHeader header;
   switch (header.read(*stream)) {

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "codecs/common/CodecErrorText.h"
 #include "codecs/native/bmp/BmpHeader.h"
 #include "oxel/DataStreamInterface.h"
 #include "oxel/Exceptions.h"
@@ -19,14 +20,10 @@ BmpRLERowIterator::BmpRLERowIterator(Oxel::SeekableDataStreamInterface* stream, 
   std::memcpy(table_, table, sizeof table_);
   if (!stream_ || (bitCount != 8 && bitCount != 4) || width_ < 1 ||
       width_ > BmpHeader::kMaxRleWidth || rowBytes_ < width_)
-    corrupt();
+    throwCorruptImageFileException();
 }
 
 BmpRLERowIterator::~BmpRLERowIterator() = default;
-
-void BmpRLERowIterator::corrupt() {
-  Oxel::raise<Oxel::FormatCodecException>("Corrupt image file", 8);
-}
 
 int BmpRLERowIterator::getRowBytes() { return rowBytes_; }
 
@@ -114,7 +111,7 @@ void BmpRLERowIterator::fillRun(int& x, int count, std::uint8_t value) {
 
 void BmpRLERowIterator::skipAbsolute(int pixels) {
   const int bytes = rle8_ ? pixels : (pixels + 1) / 2;
-  if (!ensure(bytes)) corrupt();
+  if (!ensure(bytes)) throwCorruptImageFileException();
   consume(bytes);
   const bool pad = rle8_ ? (pixels & 1) != 0 : (pixels % 4 == 1 || pixels % 4 == 2);
   // A pad byte past the end of the data is not needed.
@@ -123,7 +120,7 @@ void BmpRLERowIterator::skipAbsolute(int pixels) {
 
 bool BmpRLERowIterator::finishLine() {
   while (true) {
-    if (!ensure(2)) corrupt();
+    if (!ensure(2)) throwCorruptImageFileException();
     const int count = input_.getData()[inputStart_];
     const int value = input_.getData()[inputStart_ + 1];
     consume(2);
@@ -134,7 +131,7 @@ bool BmpRLERowIterator::finishLine() {
       return true;
     }
     if (value == 2) {
-      if (!ensure(2)) corrupt();
+      if (!ensure(2)) throwCorruptImageFileException();
       const int dy = input_.getData()[inputStart_ + 1];
       consume(2);
       if (dy > 0) {
@@ -166,7 +163,7 @@ void BmpRLERowIterator::decodeRow() {
   }
 
   while (x < width_) {
-    if (!ensure(2)) corrupt();
+    if (!ensure(2)) throwCorruptImageFileException();
     const std::uint8_t* in = input_.getData() + inputStart_;
     const int count = in[0];
     const std::uint8_t value = in[1];
@@ -181,7 +178,7 @@ void BmpRLERowIterator::decodeRow() {
       return;
     }
     if (value == 2) {  // delta: right, then down
-      if (!ensure(2)) corrupt();
+      if (!ensure(2)) throwCorruptImageFileException();
       const int dx = input_.getData()[inputStart_];
       const int dy = input_.getData()[inputStart_ + 1];
       consume(2);
@@ -197,7 +194,7 @@ void BmpRLERowIterator::decodeRow() {
     // Absolute run of value pixels, cut at the row's end.
     const int pixels = value;
     const int bytes = rle8_ ? pixels : (pixels + 1) / 2;
-    if (!ensure(bytes)) corrupt();
+    if (!ensure(bytes)) throwCorruptImageFileException();
     const std::uint8_t* data = input_.getData() + inputStart_;
     const int n = pixels < width_ - x ? pixels : width_ - x;
     if (rle8_) {

@@ -43,7 +43,6 @@ class BmpRLERowIterator : public Oxel::RowIteratorInterface, public Oxel::HeapOp
   // when the data hold fewer.
   bool ensure(int n);
   void consume(int n);
-  [[noreturn]] static void corrupt();
   void decodeRow();
   // Consumes an absolute run's bytes and its pad.
   void skipAbsolute(int pixels);

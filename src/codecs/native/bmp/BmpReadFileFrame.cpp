@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "codecs/common/CodecErrorText.h"
 #include "codecs/native/bmp/BmpDensityProperty.h"
 #include "codecs/native/bmp/BmpHeader.h"
 #include "codecs/native/bmp/BmpPropertySetIterator.h"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr int kDensityNameString = 106;
 
-[[noreturn]] void corrupt() { Oxel::raise<Oxel::FormatCodecException>("Corrupt image file", 8); }
-
 }  // namespace
 
 BmpReadFileFrame::BmpReadFileFrame(Oxel::SeekableDataStreamInterface* stream, bool ownsStream,
@@ -32,7 +31,7 @@ BmpReadFileFrame::BmpReadFileFrame(Oxel::SeekableDataStreamInterface* stream, bo
                                    const Oxel::FileSpecifier& image)
     : stream_(stream), correlations_(correlations), image_(image), ownsStream_(ownsStream) {
   try {
-    if (!stream_) corrupt();
+    if (!stream_) throwCorruptImageFileException();
     readHeaders();
     feedCorrelations();
   } catch (...) {
@@ -49,9 +48,9 @@ BmpReadFileFrame::~BmpReadFileFrame() {
 
 void BmpReadFileFrame::readHeaders() {
   BmpHeader header;
-  if (header.read(*stream_) != BmpHeader::ReadStatus::Read) corrupt();
+  if (header.read(*stream_) != BmpHeader::ReadStatus::Read) throwCorruptImageFileException();
   const int fileSize = stream_->seek(0, Oxel::DataStreamSeekEnd);
-  if (fileSize < 0) corrupt();
+  if (fileSize < 0) throwCorruptImageFileException();
   switch (header.judge(fileSize)) {
     case IdentifyResultThisFormat:
       break;
@@ -63,10 +62,10 @@ void BmpReadFileFrame::readHeaders() {
         Oxel::raise<Oxel::FormatCodecException>("Invalid Color Model", 6);
       break;
     default:
-      corrupt();
+      throwCorruptImageFileException();
   }
   if (header.outputRowBytes() > INT_MAX || header.height > INT_MAX || header.width > INT_MAX)
-    corrupt();
+    throwCorruptImageFileException();
 
   height_ = static_cast<int>(header.height);
   width_ = static_cast<int>(header.width);
@@ -137,9 +136,9 @@ void BmpReadFileFrame::readPalette(std::int64_t offset, int entries, int entryBy
   int delivered = -1;
   if (offset > INT_MAX ||
       stream_->seek(static_cast<int>(offset), Oxel::DataStreamSeekBegin) != offset)
-    corrupt();
+    throwCorruptImageFileException();
   stream_->read(n, bytes, &delivered);
-  if (delivered != n) corrupt();
+  if (delivered != n) throwCorruptImageFileException();
   for (int i = 0; i < entries; ++i) {
     const std::uint8_t* in = bytes + i * entryBytes;  // blue, green, red
     palette_[3 * i] = in[2];

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "codecs/common/CodecVersion.h"
 #include "codecs/common/FileCreationProbe.h"
 #include "codecs/common/FormatStreamIo.h"
 #include "codecs/common/ReopenReadFile.h"
@@ -50,11 +51,7 @@ CalsFormatCodec::CalsFormatCodec() = default;
 CalsFormatCodec::~CalsFormatCodec() = default;
 
 int CalsFormatCodec::getVersion(int& major, int& minor, int& build) {
-  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
-  major = version.major;
-  minor = version.minor;
-  build = version.build;
-  return build;
+  return codecVersionFromRecord(kVersionRecord, major, minor, build);
 }
 
 void CalsFormatCodec::getApiVersion(int& major, int& minor) {

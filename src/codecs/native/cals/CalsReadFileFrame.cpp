@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "codecs/common/CodecErrorText.h"
 #include "codecs/native/cals/CalsDensityProperty.h"
 #include "codecs/native/cals/CalsPropertySetIterator.h"
 #include "codecs/native/cals/CalsRowIterator.h"
@@ -42,7 +43,7 @@ CalsReadFileFrame::CalsReadFileFrame(Oxel::DataStreamInterface* stream,
     const std::int64_t width = header_.width();
     const std::int64_t height = header_.height();
     if (width < 1 || height < 1 || width > kMaxWidth || height > 0x7FFFFFFF)
-      Oxel::raise<Oxel::FormatCodecException>("Corrupt image file", 8);
+      throwCorruptImageFileException();
     width_ = static_cast<int>(width);
     height_ = static_cast<int>(height);
     rowBytes_ = static_cast<int>((width + 7) / 8);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "codecs/common/CCITTDecoder.h"
+#include "codecs/common/CodecErrorText.h"
 #include "codecs/native/cals/CalsHeader.h"
 #include "oxel/DataBuffer.h"
 #include "oxel/DataStreamInterface.h"
@@ -38,9 +39,9 @@ void CalsRowIterator::start() {
   finish();
   // Back to the pixel data; a stream that cannot rewind is read from where it stands.
   if (stream_->rewind() && !skipHeader(*stream_))
-    Oxel::raise<Oxel::FormatCodecException>("Corrupt image file", 8);
+    throwCorruptImageFileException();
   row_.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(rowBytes_)]);
-  if (!row_) Oxel::raise<Oxel::FormatCodecException>("Corrupt image file", 8);
+  if (!row_) throwCorruptImageFileException();
   std::memset(row_.get(), 0, static_cast<std::size_t>(rowBytes_));
   decoder_.reset(createCCITTDecoder());
   decoder_->init(kModeT6, kMostSignificantFirst, 0, width_);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "codecs/common/CodecErrorText.h"
 #include "codecs/native/flic/FlicChunkReplay.h"
 #include "codecs/native/flic/FlicFrameBuffer.h"
 #include "codecs/native/flic/FlicPropertySetIterator.h"
@@ -10,28 +11,22 @@
 #include "oxel/CodecTypes.h"
 #include "oxel/DataModel.h"
 #include "oxel/Exceptions.h"
+#include "platform/LittleEndian.h"
 
 namespace {
 
 constexpr int kChunkHeaderBytes = 6;
 constexpr int kFrameHeaderBytes = 16;
 
-[[noreturn]] void corrupt() { Oxel::raise<Oxel::FormatCodecException>("Corrupt image file", 8); }
-
-std::uint32_t u32At(const std::uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-int u16At(const std::uint8_t* p) { return p[0] | p[1] << 8; }
-
 }  // namespace
 
 FlicReadFileFrame::FlicReadFileFrame(const Oxel::FileSpecifier& image) {
   if (!file_.open(image)) Oxel::raiseRoot("Bad File name. Cannot open file.");
   std::uint8_t header[kHeaderBytes];
-  if (!file_.readExact(header, sizeof header)) corrupt();
-  width_ = u16At(header + 8);
-  height_ = u16At(header + 10);
-  if (width_ == 0 || height_ == 0) corrupt();
+  if (!file_.readExact(header, sizeof header)) throwCorruptImageFileException();
+  width_ = LittleEndian::loadU16(header + 8);
+  height_ = LittleEndian::loadU16(header + 10);
+  if (width_ == 0 || height_ == 0) throwCorruptImageFileException();
   pixels_ = std::make_shared<FlicFrameBuffer>(width_, height_);
   replayFirstFrame();
 }
@@ -45,9 +40,9 @@ void FlicReadFileFrame::replayFirstFrame() {
     std::uint8_t chunk[kChunkHeaderBytes];
     file_.seek(position);
     if (!file_.readExact(chunk, sizeof chunk)) return;
-    const std::int64_t size = u32At(chunk);
+    const std::int64_t size = LittleEndian::loadU32(chunk);
     if (size < kChunkHeaderBytes) return;
-    if (u16At(chunk + 4) == kFrameChunkType) {
+    if (LittleEndian::loadU16(chunk + 4) == kFrameChunkType) {
       const std::int64_t end = position + size;
       replayFrameChunk(position, end < fileSize ? end : fileSize);
       return;
@@ -62,7 +57,7 @@ void FlicReadFileFrame::replayFrameChunk(std::int64_t start, std::int64_t end) {
   if (start + kFrameHeaderBytes > end) return;
   file_.seek(start);
   if (!file_.readExact(header, sizeof header)) return;
-  const int count = u16At(header + 6);
+  const int count = LittleEndian::loadU16(header + 6);
   FlicChunkReplay replay(*pixels_, palette_);
   std::vector<std::uint8_t> data;
   std::int64_t position = start + kFrameHeaderBytes;
@@ -70,14 +65,14 @@ void FlicReadFileFrame::replayFrameChunk(std::int64_t start, std::int64_t end) {
     std::uint8_t chunk[kChunkHeaderBytes];
     file_.seek(position);
     if (!file_.readExact(chunk, sizeof chunk)) return;
-    const std::int64_t size = u32At(chunk);
+    const std::int64_t size = LittleEndian::loadU32(chunk);
     if (size < kChunkHeaderBytes) return;
     // A chunk running past its frame is cut there and is the last one.
     const bool cut = size > end - position;
     const std::int64_t chunkEnd = cut ? end : position + size;
     data.resize(static_cast<std::size_t>(chunkEnd - position - kChunkHeaderBytes));
     data.resize(file_.read(data.data(), data.size()));
-    replay.replay(u16At(chunk + 4), data.data(), data.size());
+    replay.replay(LittleEndian::loadU16(chunk + 4), data.data(), data.size());
     if (cut) return;
     position = chunkEnd;
   }

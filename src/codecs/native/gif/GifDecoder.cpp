@@ -3,7 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "codecs/common/CodecErrorText.h"
 #include "oxel/Exceptions.h"
+#include "platform/LittleEndian.h"
 
 namespace {
 
@@ -21,10 +23,6 @@ struct Pass {
 };
 constexpr Pass kInterlacePasses[4] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
 
-[[noreturn]] void corrupt() { Oxel::raise<Oxel::FormatCodecException>("Corrupt image file", 8); }
-
-int u16At(const std::uint8_t* p) { return p[0] | p[1] << 8; }
-
 }  // namespace
 
 GifDecoder::GifDecoder() { std::memset(palette_, 255, sizeof palette_); }
@@ -38,7 +36,7 @@ void GifDecoder::open(const Oxel::FileSpecifier& file) {
 
 void GifDecoder::readHeader() {
   std::uint8_t header[13];  // signature and logical screen descriptor
-  if (!file_.readExact(header, sizeof header)) corrupt();
+  if (!file_.readExact(header, sizeof header)) throwCorruptImageFileException();
   const int screenPacked = header[10];
   colorBits_ = (screenPacked & 7) + 1;
   colorCount_ = 1 << colorBits_;
@@ -49,7 +47,7 @@ void GifDecoder::readHeader() {
   int transparent = -1;
   for (;;) {
     const int byte = file_.readByte();
-    if (byte < 0) corrupt();  // no image in the file
+    if (byte < 0) throwCorruptImageFileException();  // no image in the file
     if (byte == kExtensionIntroducer) {
       const int label = file_.readByte();
       if (label == kGraphicControlLabel) {
@@ -73,10 +71,10 @@ void GifDecoder::readHeader() {
     if (byte != kImageSeparator) continue;
 
     std::uint8_t descriptor[9];
-    if (!file_.readExact(descriptor, sizeof descriptor)) corrupt();
-    width_ = u16At(descriptor + 4);
-    height_ = u16At(descriptor + 6);
-    if (width_ == 0 || height_ == 0) corrupt();
+    if (!file_.readExact(descriptor, sizeof descriptor)) throwCorruptImageFileException();
+    width_ = LittleEndian::loadU16(descriptor + 4);
+    height_ = LittleEndian::loadU16(descriptor + 6);
+    if (width_ == 0 || height_ == 0) throwCorruptImageFileException();
     const int packed = descriptor[8];
     std::int64_t table = globalTable_;
     dataStart_ = file_.position();
@@ -145,12 +143,13 @@ void GifDecoder::rewind() {
 
   const std::int64_t pixels = std::int64_t{width_} * height_;
   const std::int64_t dataBytes = file_.size() - file_.position();
-  if (pixels > (dataBytes > 0 ? dataBytes : 0) * kMaxPixelsPerDataByte + width_) corrupt();
+  if (pixels > (dataBytes > 0 ? dataBytes : 0) * kMaxPixelsPerDataByte + width_)
+    throwCorruptImageFileException();
   try {
     image_.assign(static_cast<std::size_t>(pixels), 0);
   } catch (const std::bad_alloc&) {
     image_.clear();
-    corrupt();
+    throwCorruptImageFileException();
   }
   for (const Pass& pass : kInterlacePasses)
     for (int row = pass.first; row < height_; row += pass.step)

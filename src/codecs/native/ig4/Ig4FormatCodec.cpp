@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "codecs/common/CodecVersion.h"
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/ReopenReadFile.h"
 #include "codecs/native/ig4/Ig4Layout.h"
 #include "codecs/native/ig4/Ig4Properties.h"
 #include "codecs/native/ig4/Ig4ReadFile.h"
@@ -34,11 +36,7 @@ Ig4FormatCodec::Ig4FormatCodec() = default;
 Ig4FormatCodec::~Ig4FormatCodec() = default;
 
 int Ig4FormatCodec::getVersion(int& major, int& minor, int& build) {
-  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
-  major = version.major;
-  minor = version.minor;
-  build = version.build;
-  return build;
+  return codecVersionFromRecord(kVersionRecord, major, minor, build);
 }
 
 void Ig4FormatCodec::getApiVersion(int& major, int& minor) {
@@ -104,9 +102,5 @@ Oxel::ReadImageFileInterface* Ig4FormatCodec::openReadFileNoResolver(
 Oxel::WriteImageFileInterface* Ig4FormatCodec::createWriteFile() { return nullptr; }
 
 Oxel::ReadImageFileInterface* Ig4FormatCodec::reopenReadFile(Oxel::ReadImageFileInterface& other) {
-  const Oxel::FileSpecifier* source = other.getFileSpecifier();
-  if (!source) return nullptr;
-  const Oxel::FileSpecifier copy(*source);
-  if (copy.getKind() == FileSpecifierNone) return nullptr;
-  return openReadFileNoResolver(copy);
+  return reopenReadFileByName(*this, other);
 }

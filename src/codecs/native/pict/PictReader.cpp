@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "codecs/common/CodecErrorText.h"
 #include "codecs/common/NameText.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
@@ -477,7 +478,7 @@ void PictReader::draw() {
   drawn_ = true;
   const std::int64_t pixels = std::int64_t{width_} * height_;
   if (pixels * (depth_ == 8 ? 1 : 6) > kMaxCanvasBytes)
-    Oxel::raise<Oxel::FormatCodecException>("Corrupt image file", 8);
+    throwCorruptImageFileException();
   try {
     if (depth_ == 8) {
       indexes_.assign(static_cast<std::size_t>(pixels), 0);
@@ -491,7 +492,7 @@ void PictReader::draw() {
     red_.clear();
     green_.clear();
     blue_.clear();
-    Oxel::raise<Oxel::FormatCodecException>("Corrupt image file", 8);
+    throwCorruptImageFileException();
   }
   for (const PictPixelBlock& b : blocks_) drawBlock(b);
   blocks_.clear();

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "codecs/common/CodecVersion.h"
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/ReopenReadFile.h"
 #include "codecs/native/georef/RasterTrailer.h"
 #include "codecs/native/rlc/RlcProperties.h"
 #include "codecs/native/rlc/RlcReadFile.h"
@@ -10,7 +12,6 @@
 #include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
-#include "oxel/Exceptions.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/FormatCodecPropertyInterface.h"
 #include "oxel/StringBuffer.h"
@@ -34,11 +35,7 @@ RlcFormatCodec::RlcFormatCodec() = default;
 RlcFormatCodec::~RlcFormatCodec() = default;
 
 int RlcFormatCodec::getVersion(int& major, int& minor, int& build) {
-  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
-  major = version.major;
-  minor = version.minor;
-  build = version.build;
-  return build;
+  return codecVersionFromRecord(kVersionRecord, major, minor, build);
 }
 
 void RlcFormatCodec::getApiVersion(int& major, int& minor) {
@@ -77,13 +74,8 @@ void RlcFormatCodec::getCreditText(Oxel::StringBuffer& out) { loadCodecString(kC
 IdentifyResult RlcFormatCodec::identify(const Oxel::FileSpecifier& file, RelatedFileResolver*) {
   if (file.getKind() != FileSpecifierPath || FormatStreamIo::pathOf(file).empty())
     return IdentifyResultNotThisFormat;
-  std::unique_ptr<FormatStreamIo> stream;
-  try {
-    stream = std::make_unique<FormatStreamIo>(file);
-  } catch (Oxel::OXELException* e) {
-    Oxel::CaughtException owned(e);
-    return IdentifyResultNotThisFormat;
-  }
+  const std::unique_ptr<FormatStreamIo> stream = FormatStreamIo::openForReading(file);
+  if (!stream) return IdentifyResultNotThisFormat;
   const int size = stream->seek(0, Oxel::DataStreamSeekEnd);
   if (size < 5) return IdentifyResultNotThisFormat;
   bool trailer = false;
@@ -118,9 +110,5 @@ Oxel::ReadImageFileInterface* RlcFormatCodec::openReadFileNoResolver(
 Oxel::WriteImageFileInterface* RlcFormatCodec::createWriteFile() { return nullptr; }
 
 Oxel::ReadImageFileInterface* RlcFormatCodec::reopenReadFile(Oxel::ReadImageFileInterface& other) {
-  const Oxel::FileSpecifier* source = other.getFileSpecifier();
-  if (!source) return nullptr;
-  const Oxel::FileSpecifier copy(*source);
-  if (copy.getKind() == FileSpecifierNone) return nullptr;
-  return openReadFileNoResolver(copy);
+  return reopenReadFileByName(*this, other);
 }

@@ -12,7 +12,6 @@
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
 #include "oxel/DataBuffer.h"
-#include "oxel/Exceptions.h"
 #include "oxel/ImageFormatCodec.h"
 #include "oxel/RelatedFileResolver.h"
 #include "oxel/StringBuffer.h"
@@ -252,12 +251,7 @@ RlcRowIteratorUC_1_1::RlcRowIteratorUC_1_1(const Oxel::FileSpecifier& file, int 
       rowBytes_((columns + 7) / 8),
       runs_(2 * (static_cast<std::size_t>(columns) + 2)),
       decoded_(static_cast<std::size_t>(rowBytes_)) {
-  try {
-    stream_ = std::make_unique<FormatStreamIo>(file);
-  } catch (Oxel::OXELException* e) {
-    Oxel::CaughtException owned(e);
-    stream_.reset();
-  }
+  stream_ = FormatStreamIo::openForReading(file);
   start();
 }
 

@@ -6,15 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "codecs/native/georef/FormatCodecTabCorrelation.h"
 #include "codecs/native/georef/FormatCodecWorldCorrelation.h"
 #include "codecs/native/georef/SideFileTestSupport.h"
+#include "platform/OutsideTools.h"
 
 using namespace sidefiles;
+using OutsideTools::run;
 
 namespace {
 
@@ -25,19 +26,6 @@ struct Corner {
 struct Corners {
   Corner lowerLeft, lowerRight, upperLeft, upperRight;
 };
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-bool haveGdal() { return std::system("command -v gdalinfo >/dev/null 2>&1") == 0; }
 
 // The corners of an image from the geotransform in gdalinfo's JSON report
 // (printed in full precision, unlike its rounded corner coordinates).
@@ -95,7 +83,7 @@ void createBlankTiff(const std::string& path, int columns, int rows) {
 }
 
 TEST(WorldFileGdal, GdalReadsTheWorldFilesWrittenHere) {
-  ASSERT_TRUE(haveGdal()) << "gdal-bin is needed (scripts/build installs it)";
+  ASSERT_TRUE(OutsideTools::have("gdalinfo")) << "gdal-bin is needed (scripts/build installs it)";
   const struct {
     double x, y, scaleX, scaleY, pixelX, pixelY, rotation;
   } cases[] = {
@@ -120,7 +108,7 @@ TEST(WorldFileGdal, GdalReadsTheWorldFilesWrittenHere) {
 }
 
 TEST(WorldFileGdal, WorldFilesWrittenByGdalAreReadHere) {
-  ASSERT_TRUE(haveGdal()) << "gdal-bin is needed (scripts/build installs it)";
+  ASSERT_TRUE(OutsideTools::have("gdalinfo")) << "gdal-bin is needed (scripts/build installs it)";
   // Geotransforms without skew; b and d (GT2 and GT4) never have opposite signs.
   const struct {
     const char* transform;
@@ -151,7 +139,7 @@ TEST(WorldFileGdal, WorldFilesWrittenByGdalAreReadHere) {
 }
 
 TEST(WorldFileGdal, TabFilesAgreeWithGdalUpToHalfAPixel) {
-  ASSERT_TRUE(haveGdal()) << "gdal-bin is needed (scripts/build installs it)";
+  ASSERT_TRUE(OutsideTools::have("gdalinfo")) << "gdal-bin is needed (scripts/build installs it)";
   // GDAL takes .tab pixel coordinates as pixel corners, this reader as pixel
   // centres, so GDAL's corners lie half a pixel inwards: (0.5 / rx, 0.5 / ry).
   const struct {
