@@ -225,6 +225,24 @@ bool StaticImage::prepareTransparency(std::unique_ptr<RowProviderInterface>& sou
   return true;
 }
 
+void StaticImage::pasteRow(RowProviderInterface& source, std::uint8_t* target, DataBuffer& row,
+                           PixelCopier& copier, bool transparent, int x, int width) {
+  if (source.hasRuns()) {
+    source.getNextRow(row);
+    forEachRun(source, width, [&](int start, int length) {
+      copier.copy(target, start + x, row.getData(), start, length);
+    });
+  } else if (transparent || x != 0 || rowStride_ % 8 != 0 || width != size_.width ||
+             source.getRowBytes() > rowStride_) {
+    source.getNextRow(row);
+    copier.copy(target, x, row.getData(), 0, width);
+  } else {
+    // A whole, unshifted opaque row: the source writes it in place.
+    StaticBuffer inPlace(target, source.getRowBytes());
+    source.getNextRow(inPlace);
+  }
+}
+
 void StaticImage::paste(RowProviderInterface* source, const Offset& origin, bool transparent) {
   std::unique_ptr<RowProviderInterface> owned(source);
   if (!source || !buffer_) return;
@@ -245,19 +263,7 @@ void StaticImage::paste(RowProviderInterface* source, const Offset& origin, bool
   bool stopped = false;
   for (int i = 0; i < rows && owned->getRowsRemaining() > 0; ++i) {
     std::uint8_t* target = rowAt(at.y + i);
-    if (owned->hasRuns()) {
-      owned->getNextRow(row);
-      forEachRun(*owned, size.width, [&](int start, int length) {
-        copier->copy(target, start + at.x, row.getData(), start, length);
-      });
-    } else if (transparent || at.x != 0 || rowStride_ % 8 != 0 || size.width != size_.width ||
-               owned->getRowBytes() > rowStride_) {
-      owned->getNextRow(row);
-      copier->copy(target, at.x, row.getData(), 0, size.width);
-    } else {
-      StaticBuffer inPlace(target, owned->getRowBytes());
-      owned->getNextRow(inPlace);
-    }
+    pasteRow(*owned, target, row, *copier, transparent, at.x, size.width);
     if (progress && ++counter > interval) {
       counter = 0;
       if (!progress->reportProgress(i, rows)) {
@@ -295,19 +301,7 @@ void StaticImage::pasteBottomUp(RowProviderInterface* source, const Offset& orig
       if (!progress->reportProgress(rows - owned->getRowsRemaining(), rows)) break;
     }
     std::uint8_t* target = rowAt(y);
-    if (owned->hasRuns()) {
-      owned->getNextRow(row);
-      forEachRun(*owned, size.width, [&](int start, int length) {
-        copier->copy(target, start + at.x, row.getData(), start, length);
-      });
-    } else if (transparent || at.x != 0 || rowStride_ % 8 != 0 || size.width != size_.width ||
-               owned->getRowBytes() > rowStride_) {
-      owned->getNextRow(row);
-      copier->copy(target, at.x, row.getData(), 0, size.width);
-    } else {
-      StaticBuffer inPlace(target, owned->getRowBytes());
-      owned->getNextRow(inPlace);
-    }
+    pasteRow(*owned, target, row, *copier, transparent, at.x, size.width);
   }
 }
 

@@ -98,6 +98,10 @@ class StaticImage : public ImageImp {
   // The transparency of a paste; may wrap the source in a key mapper.
   bool prepareTransparency(std::unique_ptr<RowProviderInterface>& source, bool transparent,
                            PixelValue& key) const;
+  // One source row into the image row: its runs, the whole row through the
+  // copier, or written in place when the row is whole, opaque and unshifted.
+  void pasteRow(RowProviderInterface& source, std::uint8_t* target, DataBuffer& row,
+                PixelCopier& copier, bool transparent, int x, int width);
   std::uint8_t* rowAt(int y) const {
     return buffer_ + static_cast<std::int64_t>(y) * rowStride_;
   }
