@@ -13,10 +13,13 @@ class RowProviderInterface;
 // OrientationCode) is not 0. Answers the provider to hand out, or null
 // (rows deleted) when no valid chain could be built.
 //
-// Reorientation goes through ReorientFilter, whose temporary tiled image
-// cannot take oriented pastes in this build: until it can, a request with
-// an orientation other than 0 deletes rows and answers null rather than
-// failing every oriented read with the image's "not available" exception.
+// Reorientation goes through ReorientFilter, which pastes every scaled row
+// into a temporary tiled image: a turned target above kMaxReorientedPixels
+// (2^28 pixels, 1 GiB at 32 bits) answers null rather than filling the page
+// volume with an image no caller asked to keep; so does a turn whose
+// temporary image cannot be made (no session's page volume, no room).
+inline constexpr long long kMaxReorientedPixels = 1LL << 28;
+
 RowProviderInterface* transformScaledReadRows(RowProviderInterface* rows, const Size& target,
                                               int kernel, int orientation);
 
