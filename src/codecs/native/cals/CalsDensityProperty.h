@@ -7,6 +7,10 @@
 // The density of a CALS raster: whole dots per inch, the same along both axes.
 class CalsDensityProperty : public Oxel::FormatCodecDensity {
  public:
+  // The default density of the property sets, and what clearing a write
+  // frame's properties sets (the default header holds 0300).
+  static constexpr std::int64_t kDefaultDensity = 200;
+
   // Default density (d, d), current and whole-number density (n, n); named
   // by the codec's density name, not required.
   CalsDensityProperty(std::int64_t defaultDensity, std::int64_t density);

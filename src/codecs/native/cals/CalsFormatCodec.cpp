@@ -13,7 +13,6 @@
 #include "codecs/native/cals/CalsHeader.h"
 #include "codecs/native/cals/CalsReadFile.h"
 #include "codecs/native/cals/CalsWriteFile.h"
-#include "core/base/StringBufferText.h"
 #include "oxel/CodecStrings.h"
 #include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
@@ -77,9 +76,7 @@ bool CalsFormatCodec::supportsFeature(int feature) {
 bool CalsFormatCodec::supportsProperty(int kind, const Oxel::StringBuffer* name) {
   if (kind == PropertyKindDensity || kind == PropertyKindCorrelation) return true;
   if (kind != PropertyKindCustom || !name || name->getLength() <= 1) return false;
-  Oxel::StringBuffer narrow;
-  convertStringEncoding(*name, narrow, StringEncoding8Bit);
-  return CalsHeader::recordOfKey(Oxel::narrowText(narrow)) != 0;
+  return CalsHeader::recordOfName(*name) != 0;
 }
 
 int CalsFormatCodec::getExtensionCount() { return 6; }

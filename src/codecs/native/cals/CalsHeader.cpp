@@ -3,6 +3,9 @@
 #include <cstring>
 #include <limits>
 
+#include "core/base/StringBufferText.h"
+#include "oxel/StringBuffer.h"
+
 namespace {
 
 constexpr const char* kKeys[] = {
@@ -47,6 +50,12 @@ int CalsHeader::recordOfKey(std::string_view key) {
   for (int i = 0; i < kKeyCount; ++i)
     if (key == kKeys[i]) return i + 1;
   return 0;
+}
+
+int CalsHeader::recordOfName(const Oxel::StringBuffer& name) {
+  Oxel::StringBuffer narrow;
+  convertStringEncoding(name, narrow, StringEncoding8Bit);
+  return recordOfKey(Oxel::narrowText(narrow));
 }
 
 bool CalsHeader::isTextRecord(int record) {

@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+namespace Oxel {
+class StringBuffer;
+}
+
 // The 2048-byte text header of a type 1 CALS raster: sixteen records of 128
 // bytes, each its text padded with blanks, no terminator. Records 1 to 11
 // hold "key: value" texts; 12 to 16 are blank. Pixel data follow at 2048.
@@ -39,6 +43,9 @@ class CalsHeader {
   static const char* keyOf(int record);
   // The record whose key this is (exactly, case counting), or 0.
   static int recordOfKey(std::string_view key);
+  // The record a property name names: the name converted to 8-bit text
+  // through the run-time layer's conversion, then matched as a key.
+  static int recordOfName(const Oxel::StringBuffer& name);
   // The records of free text, in header order.
   static constexpr int kTextRecords[] = {SourceDocument, DestinationDocument, TextFile, Figure,
                                          SourceGraphics, DocumentClass,       Notes};

@@ -1,17 +1,10 @@
 #include "codecs/native/cals/CalsPropertySetIterator.h"
 
 #include <memory>
-#include <string>
 
 #include "codecs/native/cals/CalsDensityProperty.h"
 #include "codecs/native/cals/CalsHeader.h"
 #include "codecs/native/cals/CalsStringProperty.h"
-
-namespace {
-
-constexpr int kDensityDefault = 200;
-
-}  // namespace
 
 CalsPropertySetIterator::CalsPropertySetIterator(int capacity)
     : Oxel::FormatCodecPropertySetIterator(capacity) {}
@@ -20,13 +13,10 @@ CalsPropertySetIterator::~CalsPropertySetIterator() = default;
 
 void CalsPropertySetIterator::addHeaderProperties(const CalsHeader& header) {
   for (int record : CalsHeader::kTextRecords) {
-    const std::string value(header.textValue(record));
-    const CalsStringProperty text(CalsHeader::keyOf(record),
-                                  CalsHeader::descriptionStringOf(record),
-                                  Oxel::AsciiStringBuffer(value.c_str()));
+    const CalsStringProperty text = CalsStringProperty::ofRecord(header, record);
     add(&text);
   }
-  CalsDensityProperty density(kDensityDefault, header.density());
+  CalsDensityProperty density(CalsDensityProperty::kDefaultDensity, header.density());
   density.nameAfterRecord(true);
   add(&density);
 }

@@ -1,14 +1,12 @@
 #include "codecs/native/cals/CalsReadFileFrame.h"
 
 #include <memory>
-#include <string>
 
 #include "codecs/common/CodecErrorText.h"
 #include "codecs/native/cals/CalsDensityProperty.h"
 #include "codecs/native/cals/CalsPropertySetIterator.h"
 #include "codecs/native/cals/CalsRowIterator.h"
 #include "codecs/native/cals/CalsStringProperty.h"
-#include "core/base/StringBufferText.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
 #include "oxel/DataModel.h"
@@ -21,15 +19,7 @@
 
 namespace {
 
-constexpr int kDensityDefault = 200;
 constexpr int kHeaderCapacity = 8;
-
-// The name as 8-bit text, through the run-time layer's conversion.
-std::string eightBitName(const Oxel::StringBuffer& name) {
-  Oxel::StringBuffer narrow;
-  convertStringEncoding(name, narrow, StringEncoding8Bit);
-  return std::string(Oxel::narrowText(narrow));
-}
 
 }  // namespace
 
@@ -107,14 +97,9 @@ Oxel::FormatCodecPropertySetIterator* CalsReadFileFrame::getProperties() {
 
 Oxel::FormatCodecPropertyInterface* CalsReadFileFrame::headerPropertyByName(
     const CalsHeader& header, const Oxel::StringBuffer& name) {
-  const std::string key = eightBitName(name);
-  const int record = CalsHeader::recordOfKey(key);
-  if (CalsHeader::isTextRecord(record)) {
-    const std::string value(header.textValue(record));
-    return new CalsStringProperty(CalsHeader::keyOf(record),
-                                  CalsHeader::descriptionStringOf(record),
-                                  Oxel::AsciiStringBuffer(value.c_str()));
-  }
+  const int record = CalsHeader::recordOfName(name);
+  if (CalsHeader::isTextRecord(record))
+    return new CalsStringProperty(CalsStringProperty::ofRecord(header, record));
   if (record == CalsHeader::Density) {
     auto* density = new CalsDensityProperty(header.density(), header.density());
     density->nameAfterRecord(false);
@@ -131,6 +116,7 @@ Oxel::FormatCodecPropertyInterface* CalsReadFileFrame::getPropertyByName(
 Oxel::FormatCodecPropertyInterface* CalsReadFileFrame::getProperty(int kind) {
   if (kind == PropertyKindCorrelation && correlations_)
     return Oxel::cloneFirstValidCorrelation(*correlations_);
-  if (kind == PropertyKindDensity) return new CalsDensityProperty(kDensityDefault, header_.density());
+  if (kind == PropertyKindDensity)
+    return new CalsDensityProperty(CalsDensityProperty::kDefaultDensity, header_.density());
   return nullptr;
 }

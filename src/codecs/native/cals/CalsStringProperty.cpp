@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "codecs/native/cals/CalsHeader.h"
 #include "oxel/CodecStrings.h"
 
 namespace {
@@ -27,6 +28,12 @@ CalsStringProperty::CalsStringProperty(const char* key, int descriptionString,
 }
 
 CalsStringProperty::CalsStringProperty(const CalsStringProperty& other) = default;
+
+CalsStringProperty CalsStringProperty::ofRecord(const CalsHeader& header, int record) {
+  const std::string value(header.textValue(record));
+  return CalsStringProperty(CalsHeader::keyOf(record), CalsHeader::descriptionStringOf(record),
+                            Oxel::AsciiStringBuffer(value.c_str()));
+}
 CalsStringProperty::~CalsStringProperty() = default;
 
 CalsStringProperty* CalsStringProperty::clone() const { return new CalsStringProperty(*this); }

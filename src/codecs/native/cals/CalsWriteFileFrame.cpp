@@ -1,7 +1,6 @@
 #include "codecs/native/cals/CalsWriteFileFrame.h"
 
 #include <memory>
-#include <string>
 
 #include "codecs/native/cals/CalsCompatabilityProperty.h"
 #include "codecs/native/cals/CalsDensityProperty.h"
@@ -20,14 +19,6 @@ namespace {
 
 constexpr int kHeaderCapacity = 9;
 constexpr int kCompatibilityNameString = 1106;
-constexpr int kClearedDensity = 200;
-
-// The text of a buffer as 8-bit text, through the run-time layer's conversion.
-std::string eightBit(const Oxel::StringBuffer& text) {
-  Oxel::StringBuffer narrow;
-  convertStringEncoding(text, narrow, StringEncoding8Bit);
-  return std::string(Oxel::narrowText(narrow));
-}
 
 }  // namespace
 
@@ -80,7 +71,8 @@ Oxel::FormatCodecPropertyInterface* CalsWriteFileFrame::getPropertyByName(
 }
 
 Oxel::FormatCodecPropertyInterface* CalsWriteFileFrame::getProperty(int kind) {
-  if (kind == PropertyKindDensity) return new CalsDensityProperty(kClearedDensity, header_.density());
+  if (kind == PropertyKindDensity)
+    return new CalsDensityProperty(CalsDensityProperty::kDefaultDensity, header_.density());
   return nullptr;
 }
 
@@ -89,7 +81,7 @@ bool CalsWriteFileFrame::setProperty(const Oxel::FormatCodecPropertyInterface& p
     Oxel::StringBuffer value;
     text->getValue(value);
     if (value.getEncoding() != StringEncoding8Bit) return false;
-    const int record = CalsHeader::recordOfKey(eightBit(text->getName()));
+    const int record = CalsHeader::recordOfName(text->getName());
     if (!CalsHeader::isTextRecord(record)) return false;
     header_.setRecord(record, Oxel::narrowText(value));
     return true;
@@ -114,7 +106,7 @@ bool CalsWriteFileFrame::setProperty(const Oxel::FormatCodecPropertyInterface& p
 
 void CalsWriteFileFrame::clearProperties() {
   for (int record : CalsHeader::kTextRecords) header_.setRecord(record, "NONE");
-  header_.setDensity(kClearedDensity);
+  header_.setDensity(CalsDensityProperty::kDefaultDensity);
 }
 
 bool CalsWriteFileFrame::hasRequiredAttributes() { return true; }
