@@ -3,20 +3,17 @@
 // from a seekable stream over the bytes: its model, properties, a private
 // tag by name, each of its first tiles and its first rows, whole and for a
 // sub-region. Only the library's own exceptions
-// may come out.
-
-#include <unistd.h>
+// may come out. The input file is removed when each run ends.
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "codecs/tiff/TiffFormatCodec.h"
 #include "codecs/tiff/TiffReadFileFrame.h"
+#include "FuzzBytesStream.h"
+#include "native_fuzz_support.h"
 #include "oxel/DataBuffer.h"
 #include "oxel/DataStreamInterface.h"
 #include "oxel/Exceptions.h"
@@ -27,7 +24,6 @@
 #include "oxel/ReadImageFileInterface.h"
 #include "oxel/RowIteratorInterface.h"
 #include "oxel/StringBuffer.h"
-#include "platform/Utf16.h"
 
 namespace {
 
@@ -45,43 +41,6 @@ void pullRows(Oxel::RowIteratorInterface& rows) {
   }
   rows.finish();
 }
-
-class BytesStream : public Oxel::SeekableDataStreamInterface {
- public:
-  BytesStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  void read(int bytes, void* destination, int* delivered) override {
-    int n = 0;
-    if (bytes > 0 && position_ < size_)
-      n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(bytes), size_ - position_));
-    if (n > 0) std::memcpy(destination, data_ + position_, static_cast<std::size_t>(n));
-    position_ += static_cast<std::size_t>(n);
-    *delivered = n;
-  }
-  bool write(int, const void*) override { return false; }
-  bool open(int mode) override {
-    position_ = 0;
-    return mode == Oxel::DataStreamModeRead;
-  }
-  bool rewind() override {
-    position_ = 0;
-    return true;
-  }
-  void close() override {}
-  int seek(int offset, int whence) override {
-    long long base = whence == Oxel::DataStreamSeekBegin ? 0
-                     : whence == Oxel::DataStreamSeekEnd ? static_cast<long long>(size_)
-                     : whence == Oxel::DataStreamSeekCurrent ? static_cast<long long>(position_)
-                                                             : -1;
-    if (base < 0 || base + offset < 0 || base + offset > 0x7FFFFFFF) return -1;
-    position_ = static_cast<std::size_t>(base + offset);
-    return static_cast<int>(position_);
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-};
 
 void readFrames(Oxel::ReadImageFileInterface& file) {
   const int frames = std::min(file.getFrameCount(), kMaxFrames);
@@ -125,24 +84,12 @@ void readFrames(Oxel::ReadImageFileInterface& file) {
   }
 }
 
-std::string tempPath() {
-  static const std::string path = "/tmp/tiff_fuzz_" + std::to_string(::getpid()) + ".tif";
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static TiffFormatCodec codec(2);
-  const std::string path = tempPath();
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
-  const std::u16string name = Platform::toUtf16(path);
-  const Oxel::FileSpecifier file(
-      Oxel::StringBuffer(static_cast<int>(2 * name.size() + 2), name.c_str(), StringEncodingUtf16),
-      FileSpecifierPath);
+  const NativeFuzz::InputFile input("tiff", "tif", data, size);
+  const Oxel::FileSpecifier& file = input.file();
   codec.identify(file, nullptr);
   try {
     std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFileNoResolver(file));
@@ -150,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (Oxel::OXELException* e) {
     Oxel::CaughtException owned(e);
   }
-  BytesStream stream(data, size);
+  FuzzInput::SeekableBytesStream stream(data, size);
   try {
     std::unique_ptr<Oxel::ReadImageFileInterface> read(codec.openReadFile(&stream));
     if (read) readFrames(*read);

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/OutsideTools.h"
 #include "platform/TestPaths.h"
 
 namespace TiffTest {
@@ -27,16 +26,12 @@ std::unique_ptr<Opened> open(const std::string& name, int frame, int mode) {
 }
 
 std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) {
+  int status = 0;
+  const std::string out = OutsideTools::runWithStatus(command + " 2>&1", status);
+  if (status == -1) {
     ADD_FAILURE() << "cannot run " << command;
     return out;
   }
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
   EXPECT_EQ(status, 0) << command << ":\n" << out;
   return out;
 }
