@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/image/ComposeTestSupport.h"
@@ -487,5 +488,35 @@ TEST_F(ImageContextTest, ContextOutlivingItsImageIsDetached) {
     };
     for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(contextCode(calls[i]), 3) << "call " << i;
     context.reset();  // frees its copies and touches nothing of the image
+  }
+}
+
+namespace {
+class ContextThreadsTest : public SessionTest {};
+}  // namespace
+
+// Two threads write through their own contexts while a third reads the image,
+// which flushes both contexts from its own thread.
+TEST_F(ContextThreadsTest, ContextsOnThreadsMeetOnlyThroughTheImage) {
+  Image image(Size{256, 256}, plainModel(DataType8Bit), PixelValue(PixelTypeData8), TileSize128);
+  auto work = [&](int k) {
+    ContextPtr context = contextOf(image, 1, Size{256, 256}, Offset{0, 0}, 1);
+    for (int round = 1; round <= 20; ++round)
+      for (int i = 0; i < 64; ++i) {
+        const int x = 128 * k + i, y = 128 * k + (i * 7 + round) % 128;
+        context->putPixel8(x, y, static_cast<std::uint8_t>(round));
+        if (i % 16 == 0) context->getPixel8(255 - x, y);  // the other thread's tile
+        if (i == 63) context->flush();
+      }
+    for (int i = 0; i < 64; ++i) context->putPixel8(128 * k + i, 128 * k, static_cast<std::uint8_t>(100 + k));
+  };
+  std::thread first(work, 0), second(work, 1);
+  for (int i = 0; i < 10; ++i) composetest::readAll(Oxel::getHandleImp(image)->read(Size{256, 256}, Offset{}));
+  first.join();
+  second.join();
+  const Bytes top = imageRow(image, 0), middle = imageRow(image, 128);
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_EQ(top[i], 100);
+    EXPECT_EQ(middle[128 + i], 101);
   }
 }
