@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -575,40 +576,63 @@ TEST_F(ConnectTest, BitonalImagesAreRecordedAtConnection) {
   Velorin::Disconnect(pipe);
 }
 
-TEST(ConnectStartUp, ConcurrentFirstConnects) {
-  resetFacadeForTesting();
-  PrivateTemporaryFolder tmp;
-  const std::u16string path = Platform::toUtf16(kBmp);
-  constexpr int kThreads = 8;
-  std::vector<ImagePipe*> pipes(kThreads, nullptr);
-  std::vector<HRESULT> results(kThreads, E_FAIL);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i)
-    threads.emplace_back([&, i] {
-      results[i] = Velorin::Connect(path.c_str(), pipes[i], nullptr, Velorin::ImageRotationNone);
-    });
-  for (auto& t : threads) t.join();
-  for (int i = 0; i < kThreads; ++i) {
-    EXPECT_EQ(results[i], S_OK);
-    Velorin::Disconnect(pipes[i]);
+// The start-up tests run in a process of their own (the death-test child
+// re-runs the test program with only this test), so that the facade state is
+// made by the very first exported call of the process. The child answers 0
+// when every check held.
+class ConnectStartUp : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+int concurrentFirstConnects() {
+  int failures = 0;
+  {
+    PrivateTemporaryFolder tmp;
+    const std::u16string path = Platform::toUtf16(kBmp);
+    constexpr int kThreads = 8;
+    std::vector<ImagePipe*> pipes(kThreads, nullptr);
+    std::vector<HRESULT> results(kThreads, E_FAIL);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+      threads.emplace_back([&, i] {
+        results[i] = Velorin::Connect(path.c_str(), pipes[i], nullptr, Velorin::ImageRotationNone);
+      });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) {
+      failures += results[i] != S_OK || !pipes[i];
+      Velorin::Disconnect(pipes[i]);
+    }
+    failures += Velorin::GetNumCodecs() != 12u;
+    resetFacadeForTesting();
   }
-  EXPECT_EQ(Velorin::GetNumCodecs(), 12u);
-  resetFacadeForTesting();
+  return failures;
 }
 
-TEST(ConnectStartUp, AFailedStartUpFailsTheConnectAndIsTriedAgain) {
-  resetFacadeForTesting();
-  PrivateTemporaryFolder tmp;
-  const std::u16string path = Platform::toUtf16(kBmp);
-  ::setenv("TMPDIR", (tmp.path() / "missing").c_str(), 1);
-  ImagePipe* pipe = kUntouched;
-  EXPECT_EQ(Velorin::Connect(path.c_str(), pipe, nullptr, Velorin::ImageRotationNone), E_FAIL);
-  EXPECT_EQ(pipe, kUntouched);
-  ::setenv("TMPDIR", tmp.path().c_str(), 1);
-  EXPECT_EQ(Velorin::Connect(path.c_str(), pipe, nullptr, Velorin::ImageRotationNone), S_OK);
-  EXPECT_EQ(Velorin::GetNumCodecs(), 12u);
-  Velorin::Disconnect(pipe);
-  resetFacadeForTesting();
+TEST_F(ConnectStartUp, ConcurrentFirstConnects) {
+  EXPECT_EXIT(std::exit(concurrentFirstConnects()), ::testing::ExitedWithCode(0), "");
+}
+
+int failedStartUpIsTriedAgain() {
+  int failures = 0;
+  {
+    PrivateTemporaryFolder tmp;
+    const std::u16string path = Platform::toUtf16(kBmp);
+    ::setenv("TMPDIR", (tmp.path() / "missing").c_str(), 1);
+    ImagePipe* pipe = kUntouched;
+    failures += Velorin::Connect(path.c_str(), pipe, nullptr, Velorin::ImageRotationNone) != E_FAIL;
+    failures += pipe != kUntouched;
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    failures += Velorin::Connect(path.c_str(), pipe, nullptr, Velorin::ImageRotationNone) != S_OK;
+    failures += Velorin::GetNumCodecs() != 12u;
+    if (pipe != kUntouched) Velorin::Disconnect(pipe);
+    resetFacadeForTesting();
+  }
+  return failures;
+}
+
+TEST_F(ConnectStartUp, AFailedStartUpFailsTheConnectAndIsTriedAgain) {
+  EXPECT_EXIT(std::exit(failedStartUpIsTriedAgain()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
