@@ -5,8 +5,8 @@
 #include "oxel/ColorModels.h"
 #include "oxel/DataModel.h"
 #include "oxel/RowProviderInterface.h"
-#include "transforms/ShearSupport.h"
 #include "transforms/Shears.h"
+#include "transforms/StandardModel.h"
 
 namespace Oxel {
 
@@ -61,7 +61,7 @@ std::unique_ptr<RowProviderInterface> prepare(RowProviderInterface* input, const
   shearClass = ShearClass::None;
   if (!chain || !s || !std::isfinite(*s)) return nullptr;
   if (auto* filter = dynamic_cast<ImageFilter*>(chain.get())) filter->convertPixelValue(fill);
-  chain.reset(ShearSupport::toStandardModel(chain.release()));
+  chain.reset(convertToStandardModel(chain.release()));
   const DataModel* model = chain ? chain->getDataModel() : nullptr;
   if (!model) return nullptr;
   chain->getSize(size);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "oxel/ColorModels.h"
 #include "oxel/DataModel.h"
 #include "oxel/ImageFilter.h"
 #include "oxel/RowProviderInterface.h"
@@ -53,21 +52,6 @@ void fillPixels(std::uint8_t* at, int count, const std::uint8_t* value, int pixe
     std::memcpy(at + done, at, step);
     done += step;
   }
-}
-
-RowProviderInterface* toStandardModel(RowProviderInterface* chain) {
-  const DataModel* model = chain ? chain->getDataModel() : nullptr;
-  if (!model || model->getDataModelType() != DataModelTypePlain) return chain;
-  const auto* colors = dynamic_cast<const ColorModelInterface*>(model);
-  if (!colors) return chain;
-  const BitonalModel bitonal;
-  const RgbGrayModel gray;
-  const RgbPaletteModel palette(256);
-  const RgbModel rgb32(32);
-  const ColorModelInterface* standards[] = {&bitonal, &gray, &palette, &rgb32};
-  for (const ColorModelInterface* target : standards)
-    if (colors->canConvertTo(target)) return colors->createConverterTo(target, chain);
-  return chain;
 }
 
 }  // namespace ShearSupport

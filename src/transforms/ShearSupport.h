@@ -26,10 +26,6 @@ bool connectInput(ImageFilter& filter, RowProviderInterface* input, const DataMo
 void initNotValid(ImageFilter& filter);
 // Writes count pixels of pixelBytes bytes each, all equal to value.
 void fillPixels(std::uint8_t* at, int count, const std::uint8_t* value, int pixelBytes);
-// A plain-data model that is also a colour model goes to the first of
-// bitonal, gray, 256-entry palette and 32-bit RGB it converts to; any other
-// chain is answered as it is. Owns the chain from the call.
-RowProviderInterface* toStandardModel(RowProviderInterface* chain);
 
 }  // namespace ShearSupport
 

@@ -15,10 +15,12 @@
 #include "oxel/ColorModels.h"
 #include "oxel/DataModel.h"
 #include "oxel/Exceptions.h"
+#include "oxel/Image.h"
 #include "platform/OutsideTools.h"
 #include "transforms/Rotate.h"
 #include "transforms/RotateTestHook.h"
 #include "transforms/ShearTestImages.h"
+#include "transforms/TransformPlanner.h"
 
 namespace {
 
@@ -328,6 +330,107 @@ TEST_F(RotateTest, AnglesAndCodesOutsideTheRangeAreNotValid) {
     EXPECT_EQ(e->getCode(), 2);
   }
   EXPECT_EQ(deletions, 1);
+}
+
+// ---- through the planner ----------------------------------------------------------------
+
+constexpr TileSizeCode kAutomaticTiles = static_cast<TileSizeCode>(5);
+
+// A frame that turns a W x H image by the angle about its top-left corner,
+// which is placed at (ox, oy) of the target.
+void setTurnedFrame(TransformPlanner& planner, int W, int H, double angle, double ox, double oy) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  planner.setFrame(Point2d(ox, oy), Vector2d(W * c, W * s), Vector2d(-H * s, H * c));
+}
+
+// The target pixel centre (X + 0.5, Y + 0.5) in the image's pixel units,
+// through the inverse of the turned frame.
+Point2d sourceOf(int X, int Y, double angle, double ox, double oy) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  const double dx = X + 0.5 - ox, dy = Y + 0.5 - oy;
+  return Point2d(dx * c + dy * s, -dx * s + dy * c);
+}
+
+// Every target pixel that shows the image lies within 2 px of where the
+// frame puts the source pixel it shows: the rounded shears and the integer
+// box offset that mapOffset carries through the turn stay below that.
+TEST_F(RotateTest, PlannerTurnsFramesByTheRotation) {
+  const int W = 60, H = 40;
+  Image image(provider(RgbModel(32), W, coordinateImage(W, H)), kAutomaticTiles);
+  const int target[2] = {110, 100};
+  for (double d : {30.0, -30.0}) {
+    SCOPED_TRACE(d);
+    const double angle = degrees(d);
+    const double ox = 40, oy = 20;
+    TransformPlanner planner(&image, target);
+    setTurnedFrame(planner, W, H, angle, ox, oy);
+    planner.setBackground(rgbValue(0));
+    std::unique_ptr<RowProviderInterface> rows(planner.build(ResampleKernelNone, false, true));
+    ASSERT_NE(rows, nullptr);
+    Size size{};
+    EXPECT_EQ(rows->getSize(size), (Size{110, 100}));
+    const auto marks = marksOf(pullAll(*rows, 4));
+    double worst = 0;
+    for (const Mark& m : marks) {
+      const Point2d p = sourceOf(m.col, m.row, angle, ox, oy);
+      worst = std::max({worst, std::fabs(p.x - (m.x + 0.5)), std::fabs(p.y - (m.y + 0.5))});
+    }
+    EXPECT_LE(worst, 2.0);
+    EXPECT_GE(marks.size(), static_cast<std::size_t>(W * H * 9 / 10));
+  }
+}
+
+// The rotation's uncovered triangles take the nearest palette colour of the
+// background; the box around the turned image takes the background itself.
+TEST_F(RotateTest, PlannerFillsAPaletteTurnWithTheNearestEntry) {
+  const int W = 40, H = 30;
+  const RgbaColor entries[4] = {RgbaColor(250, 0, 0, 255), RgbaColor(0, 250, 0, 255), RgbaColor(0, 0, 250, 255),
+                                RgbaColor(200, 200, 200, 255)};
+  const RgbPaletteModel palette(4, entries);
+  Image image(provider(palette, W, grayRows(W, H, [](int, int) { return 0; })), kAutomaticTiles);
+  const int target[2] = {90, 80};
+  const double angle = degrees(30);
+  const double ox = 30, oy = 10;
+  const RgbaColor background(190, 190, 205, 255);
+  TransformPlanner planner(&image, target);
+  setTurnedFrame(planner, W, H, angle, ox, oy);
+  planner.setBackground(rgbValue(background.value));
+  std::unique_ptr<RowProviderInterface> rows(planner.build(ResampleKernelNone, false, true));
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->getDataModel()->getDataModelType(), DataModelTypeRgb);
+  const Rows out = pullAll(*rows, 4);
+  // The turned image's bounding box in the target.
+  const double c = std::cos(angle), s = std::sin(angle);
+  const double xs[4] = {ox, ox + W * c, ox + W * c - H * s, ox - H * s};
+  const double ys[4] = {oy, oy + W * s, oy + W * s + H * c, oy + H * c};
+  const double left = *std::min_element(xs, xs + 4), right = *std::max_element(xs, xs + 4);
+  const double top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
+  int image_ = 0, triangles = 0, outside = 0;
+  for (int Y = 0; Y < target[1]; ++Y)
+    for (int X = 0; X < target[0]; ++X) {
+      std::uint32_t word;
+      std::memcpy(&word, &out[static_cast<std::size_t>(Y)][static_cast<std::size_t>(X) * 4], 4);
+      const RgbaColor got(word);
+      const Point2d p = sourceOf(X, Y, angle, ox, oy);
+      const double cx = X + 0.5, cy = Y + 0.5;
+      const bool inImage = p.x > 2 && p.y > 2 && p.x < W - 2 && p.y < H - 2;
+      const bool offImage = p.x < -2 || p.y < -2 || p.x > W + 2 || p.y > H + 2;
+      const bool inBox = cx > left + 2 && cx < right - 2 && cy > top + 2 && cy < bottom - 2;
+      const bool offBox = cx < left - 2 || cx > right + 2 || cy < top - 2 || cy > bottom + 2;
+      if (inImage) {
+        ++image_;
+        EXPECT_EQ(got.value & 0xFFFFFF, entries[0].value & 0xFFFFFF) << X << "," << Y;
+      } else if (offImage && inBox) {
+        ++triangles;
+        EXPECT_EQ(got.value & 0xFFFFFF, entries[3].value & 0xFFFFFF) << X << "," << Y;
+      } else if (offBox) {
+        ++outside;
+        EXPECT_EQ(got.value & 0xFFFFFF, background.value & 0xFFFFFF) << X << "," << Y;
+      }
+    }
+  EXPECT_GT(image_, W * H / 2);
+  EXPECT_GT(triangles, 100);
+  EXPECT_GT(outside, 100);
 }
 
 }  // namespace
