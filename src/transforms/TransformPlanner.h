@@ -17,9 +17,9 @@ class RowProviderInterface;
 //
 // The plan is a chain of row filters over only the region of the image the
 // target shows: an oriented (or sub-sampled) read, resampling to the size
-// the target needs, orientation and a turn by the residual angle (three
-// shears), and placement in the target box over the background. Frames the
-// chain cannot express are point-sampled into a target-sized image instead.
+// the target needs, orientation, and placement in the target box over the
+// background. Frames the chain cannot express are point-sampled into a
+// target-sized image instead.
 //
 // Used on the stack by one thread; the chain that build returns does not
 // refer to the planner.
