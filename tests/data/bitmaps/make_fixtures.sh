@@ -4,6 +4,7 @@
 #   NAME.bmp / NAME.png  a source, written by Pillow or ImageMagick
 #   NAME.pam             Pillow's decoding of it (RGBA, top row first)
 #   rot_N.pam            the coordinate-coded source reoriented by numpy
+#   own_*.png            written chunk by chunk (Python zlib): what no tool writes
 # Needs: python3-pil, python3-numpy, imagemagick.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -88,6 +89,17 @@ for w, h in ((300, 170), (1000, 500)):
     b = Image.new('1', (w, h), 1)
     b.putdata(pattern(w, h, lambda x, y: 0 if (x // 50) % 2 == 0 else 255))
     b.save('pil_bw_%dx%d.png' % (w, h))
+
+# A gray PNG that claims 50000 x 50000 pixels (its bitmap would pass 2 GiB)
+# and holds one compressed row.
+import struct, zlib
+def chunk(kind, body):
+    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+with open('own_gray_huge.png', 'wb') as f:
+    f.write(b'\x89PNG\r\n\x1a\n')
+    f.write(chunk(b'IHDR', struct.pack('>IIBBBBB', 50000, 50000, 8, 0, 0, 0, 0)))
+    f.write(chunk(b'IDAT', zlib.compress(b'\x00' * 50001)))
+    f.write(chunk(b'IEND', b''))
 
 # Reorientation: gray value x + 16 y on 5 x 3, and numpy's view of each
 # rotation code: 1 mirror, 2 anti-transpose, 3 rows reversed, other transpose.
