@@ -24,12 +24,13 @@ constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(5);
 HRESULT Velorin::ImageFileToThumbnailFile(const char16_t* source, const char16_t* target,
                                           int* width, int* height, int* bitsPerPixel) {
   const HRESULT hr = facadeBoundary([&]() -> HRESULT {
+    // The size reads 0 on every failure.
+    if (width) *width = 0;
+    if (height) *height = 0;
     getFacadeState();
     std::u16string from, to;
     if (!width || !height || !readHostPath(source, from) || !readHostPath(target, to))
       return E_FAIL;
-    *width = 0;
-    *height = 0;
     const FileSpecifier spec = hostPathSpecifier(from);
     ImageFormatCodec* codec = nullptr;
     if (FileReadDescriptor::identify(spec, &codec) != IdentifyResultThisFormat) return E_FAIL;

@@ -85,7 +85,7 @@ q = Image.new('RGB', (1000, 500))
 q.putdata(pattern(1000, 500, lambda x, y: [(200, 30, 30), (30, 200, 30), (30, 30, 200), (230, 230, 40)][(x >= 500) + 2 * (y >= 250)]))
 q.save('pil_quadrants_1000x500.png')
 # Bitonal sources: black bars on white.
-for w, h in ((300, 170), (1000, 500)):
+for w, h in ((300, 170), (1000, 500), (2000, 1000)):
     b = Image.new('1', (w, h), 1)
     b.putdata(pattern(w, h, lambda x, y: 0 if (x // 50) % 2 == 0 else 255))
     b.save('pil_bw_%dx%d.png' % (w, h))
