@@ -7,14 +7,41 @@
 #include <cstdint>
 
 #include "oxel/Export.h"
-#include "platform/ComStream.h"
 #include "platform/HResult.h"
-#include "platform/KVFCore.h"
 
 namespace Oxel {
 class Image;
 class ImageFormatCodec;
-}  // namespace Oxel
+}
+namespace KVFCore {
+class KVFInputStream;
+}
+class IStream;
+class IUnknown;
+
+// The host's handle on a connected image, handed out by Velorin::Connect and
+// destroyed by Velorin::Disconnect. It carries a background colour (index 0,
+// opaque white at first) and a foreground colour (index 1, opaque black at
+// first): they colour bitonal images and fill transparent areas. A pipe is
+// not locked: one thread at a time uses it. No method throws.
+class OXEL_API ImagePipe {
+ public:
+  virtual ~ImagePipe() = default;
+  // Writes width and height into size and returns size.
+  virtual int* getSize(int size[2]) = 0;
+  // Stores the background colour (R, G, B, A).
+  virtual void setBackgroundColor(const unsigned char rgba[4]) = 0;
+  // Index 0 sets the background, and the pipe is transparent from then on
+  // exactly when its alpha is 0; index 1 sets the foreground. E_FAIL for any
+  // other index, nothing changed.
+  virtual HRESULT setColor(int index, const unsigned char rgba[4]) = 0;
+  // Copies the background (0) or foreground (1); E_FAIL for another index.
+  virtual HRESULT getColor(int index, unsigned char rgba[4]) const = 0;
+  // The image has transparent pixels.
+  virtual bool isTransparent() const = 0;
+  // The image the pipe renders from is bitonal.
+  virtual bool isBitonal() const = 0;
+};
 
 // ---- Host bitmaps -------------------------------------------------------
 // A device-independent bitmap is described by a 40-byte header followed by
@@ -89,6 +116,45 @@ class OXEL_API Velorin {
     ImageRotationTranspose = 4,      // the left-most column becomes the top row
   };
 
+  // Connecting an image source: on success *pipe is a new pipe, the host's
+  // until Velorin::Disconnect; on every failure *pipe keeps its value. The
+  // rotation is applied to the image once. Results: S_OK; E_FAIL when no
+  // codec reads the source or it is damaged; E_OUTOFMEMORY; E_INVALIDARG for
+  // a bad argument.
+  //
+  // An image file. A null path is E_FAIL. When invert points to true it is
+  // cleared, and set again when the file is a TIFF image stored min-is-black.
+  static HRESULT Connect(const char16_t* path, ImagePipe*& pipe, bool* invert,
+                         ImageRotation rotation);
+  // Image-file bytes, not needed after the call. Null data, length 0 or a
+  // length above INT_MAX is E_INVALIDARG. invert as for a path.
+  static HRESULT Connect(const unsigned char* data, unsigned int length, ImagePipe*& pipe,
+                         bool* invert, ImageRotation rotation);
+  // Image-file bytes read by the codec the format names when it reads data
+  // streams (CALS, JFIF, PNG, TIFF); otherwise as without a format.
+  static HRESULT Connect(const unsigned char* data, unsigned int length, ImageFormat format,
+                         ImagePipe*& pipe, ImageRotation rotation);
+  // Raw pixels, copied: rows stride bytes apart (0: tightly packed, 3 x width
+  // or 4 x width bytes). A format other than RGB24 and RGBA32, null pixels, a
+  // width or height not above 0, a stride below the row bytes or a size
+  // beyond the library's range is E_INVALIDARG. RGBA pixels make the pipe
+  // transparent when any alpha is not 255.
+  static HRESULT Connect(const unsigned char* pixels, RasterImageFormat format, int width,
+                         int height, int stride, ImagePipe*& pipe, ImageRotation rotation);
+  // A stream read to its end (see IStream::Read: S_FALSE is the end). A null
+  // stream is E_INVALIDARG; a failing read is E_FAIL.
+  static HRESULT Connect(IStream* stream, ImagePipe*& pipe, ImageRotation rotation);
+  static HRESULT Connect(IStream* stream, ImageFormat format, ImagePipe*& pipe,
+                         ImageRotation rotation);
+  // A host toolkit stream read to its end (a read delivering 0 bytes); an
+  // exception of the stream is E_FAIL. A null stream is E_INVALIDARG.
+  static HRESULT Connect(KVFCore::KVFInputStream* stream, ImagePipe*& pipe,
+                         ImageRotation rotation);
+  static HRESULT Connect(KVFCore::KVFInputStream* stream, ImageFormat format, ImagePipe*& pipe,
+                         ImageRotation rotation);
+  // Destroys the pipe (null is nothing); always S_OK.
+  static HRESULT Disconnect(ImagePipe* pipe);
+
   // Offers the codec to the session's identification and adds it to the
   // codec list, which owns it from then on. E_INVALIDARG for null (nothing
   // is taken).
@@ -118,11 +184,12 @@ class OXEL_API Velorin {
 
   // A bitmap of the image file. bitmap is null first; null on any failure.
   static HRESULT CreateBitmap(HBITMAP& bitmap, const char16_t* path, bool force32);
-  // A bitmap of the image the IStream of source holds, read through a
-  // temporary copy that is deleted again. A null source or one without an
-  // IStream: E_FAIL, the bitmap variable untouched.
+  // A bitmap of the image the IStream of source holds, read to its end into
+  // a temporary copy that is deleted again. A null source or one without an
+  // IStream: E_FAIL; a failed copy answers its result; both leave the
+  // bitmap variable untouched. Once copied, as for a path.
   static HRESULT CreateBitmap(HBITMAP& bitmap, IUnknown* source, bool force32);
-  // The same for a host stream.
+  // The same for a host stream (null: E_INVALIDARG).
   static HRESULT CreateBitmap(HBITMAP& bitmap, KVFCore::KVFInputStream* source, bool force32);
   // A packed bitmap of the image file: one block holding the header, the
   // colour table and the rows, freed with FreeDib. *dib is null first; null

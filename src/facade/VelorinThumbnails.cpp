@@ -6,6 +6,7 @@
 #include "facade/FacadeBoundary.h"
 #include "facade/FacadeState.h"
 #include "facade/HostBitmap.h"
+#include "facade/ImageRotation.h"
 #include "facade/Thumbnails.h"
 #include "oxel/FileReadDescriptor.h"
 #include "oxel/FileSpecifier.h"
@@ -42,4 +43,12 @@ HRESULT Velorin::ImageFileToThumbnailFile(const char16_t* source, const char16_t
     return writeThumbnail(image.get(), to, width, height, bitsPerPixel);
   });
   return FAILED(hr) ? E_FAIL : hr;
+}
+
+HRESULT Velorin::RotateImage(Image** image, ImageRotation rotation) {
+  return facadeBoundary([&]() -> HRESULT {
+    getFacadeState();
+    if (!image || !*image) return E_INVALIDARG;
+    return rotateImage(image, rotation);
+  });
 }
