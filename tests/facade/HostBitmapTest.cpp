@@ -8,11 +8,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "codecs/png/PngTestSupport.h"
 #include "facade/FacadeState.h"
+#include "facade/FakeStreams.h"
+#include "facade/PrivateTemporaryFolder.h"
 #include "oxel/Velorin.h"
 #include "platform/OutsideTools.h"
 #include "platform/ScratchDirectory.h"
@@ -303,6 +307,114 @@ TEST_F(HostBitmaps, BadArgumentsAndFiles) {
   EXPECT_EQ(Velorin::GetBitmapData(nullptr, nullptr, nullptr, nullptr), E_INVALIDARG);
   Velorin::DeleteBitmap(nullptr);
   Velorin::FreeDib(nullptr);
+}
+
+// The header, table and rows of a bitmap, as bytes.
+std::vector<std::uint8_t> contentOf(HBITMAP bitmap) {
+  const BITMAPINFO* info = nullptr;
+  const void* bits = nullptr;
+  int stride = 0;
+  if (Velorin::GetBitmapData(bitmap, &info, &bits, &stride) != S_OK) return {};
+  const auto* header = reinterpret_cast<const std::uint8_t*>(info);
+  std::vector<std::uint8_t> bytes(header, header + 40 + 4 * info->bmiHeader.biClrUsed);
+  const auto* rows = static_cast<const std::uint8_t*>(bits);
+  bytes.insert(bytes.end(), rows, rows + stride * info->bmiHeader.biHeight);
+  return bytes;
+}
+
+// An IUnknown that offers no IStream.
+class NoStream : public IUnknown {
+ public:
+  virtual ~NoStream() = default;
+  HRESULT QueryInterface(const IID&, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  std::uint32_t AddRef() override { return 2; }
+  std::uint32_t Release() override { return 1; }
+};
+
+// The IStream and host-stream roads give the path road's bitmap, and leave
+// no temporary copy behind, also when they fail.
+TEST_F(HostBitmaps, StreamRoadsGiveThePathRoadsBitmap) {
+  ASSERT_EQ(Velorin::GetNumCodecs(), 12u);  // the paging file stays in the usual folder
+  const PrivateTemporaryFolder tmp;
+  Velorin::DeviceContext dc{32};
+  for (const char* name : {"pil_gray_w5.png", "pil_bw_w0_w13.bmp", "pil_rgba_w3.png"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dataFile(name);
+    const std::vector<char> file = [&] {
+      std::ifstream in(path, std::ios::binary);
+      return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    }();
+    const std::vector<std::uint8_t> bytes(file.begin(), file.end());
+    for (int compatible = 0; compatible < 2; ++compatible) {
+      HBITMAP byPath = nullptr;
+      ASSERT_EQ(compatible ? Velorin::CreateCompatibleBitmap(byPath, wide(path).c_str(), &dc)
+                           : Velorin::CreateBitmap(byPath, wide(path).c_str(), false),
+                S_OK);
+      const std::vector<std::uint8_t> want = contentOf(byPath);
+      Velorin::DeleteBitmap(byPath);
+
+      FacadeTest::ScriptedIStream stream(bytes);
+      HBITMAP byStream = nullptr;
+      ASSERT_EQ(compatible ? Velorin::CreateCompatibleBitmap(byStream, static_cast<IUnknown*>(&stream), &dc)
+                           : Velorin::CreateBitmap(byStream, static_cast<IUnknown*>(&stream), false),
+                S_OK);
+      EXPECT_EQ(contentOf(byStream), want);
+      EXPECT_EQ(stream.references, 1u);
+      Velorin::DeleteBitmap(byStream);
+
+      FacadeTest::ScriptedKVFStream host(bytes, 100);
+      HBITMAP byHost = nullptr;
+      ASSERT_EQ(compatible ? Velorin::CreateCompatibleBitmap(byHost, &host, &dc)
+                           : Velorin::CreateBitmap(byHost, &host, false),
+                S_OK);
+      EXPECT_EQ(contentOf(byHost), want);
+      Velorin::DeleteBitmap(byHost);
+      EXPECT_TRUE(tmp.temporaryCopies().empty());
+    }
+  }
+
+  // Bytes no codec reads: copied, refused, the copy deleted, no bitmap.
+  const std::vector<std::uint8_t> text = {'n', 'o', ' ', 'i', 'm', 'a', 'g', 'e'};
+  FacadeTest::ScriptedIStream textStream(text);
+  HBITMAP bitmap = reinterpret_cast<HBITMAP>(&bitmap);
+  EXPECT_EQ(Velorin::CreateBitmap(bitmap, static_cast<IUnknown*>(&textStream), true), E_FAIL);
+  EXPECT_EQ(bitmap, nullptr);
+  FacadeTest::ScriptedKVFStream textHost(text);
+  bitmap = reinterpret_cast<HBITMAP>(&bitmap);
+  EXPECT_EQ(Velorin::CreateCompatibleBitmap(bitmap, &textHost, &dc), E_FAIL);
+  EXPECT_EQ(bitmap, nullptr);
+  EXPECT_TRUE(tmp.temporaryCopies().empty());
+
+  // Failed copies and sources without a stream leave the variable as it was.
+  const HBITMAP sentinel = reinterpret_cast<HBITMAP>(&bitmap);
+  FacadeTest::ScriptedIStream failing(text, {{S_OK, 4}, {E_FAIL, 0}});
+  FacadeTest::ScriptedKVFStream throwing(text, 2);
+  throwing.throwAt = 2;
+  NoStream noStream;
+  struct Road {
+    const char* what;
+    HRESULT result;
+    std::function<HRESULT(HBITMAP&)> call;
+  } roads[] = {
+      {"failing read", E_FAIL, [&](HBITMAP& b) { return Velorin::CreateBitmap(b, static_cast<IUnknown*>(&failing), false); }},
+      {"host exception", E_FAIL, [&](HBITMAP& b) { return Velorin::CreateBitmap(b, &throwing, false); }},
+      {"no IStream", E_FAIL, [&](HBITMAP& b) { return Velorin::CreateBitmap(b, &noStream, false); }},
+      {"null IUnknown", E_FAIL, [&](HBITMAP& b) { return Velorin::CreateBitmap(b, static_cast<IUnknown*>(nullptr), false); }},
+      {"null host stream", E_INVALIDARG, [&](HBITMAP& b) { return Velorin::CreateBitmap(b, static_cast<KVFCore::KVFInputStream*>(nullptr), false); }},
+      {"compatible, no IStream", E_FAIL, [&](HBITMAP& b) { return Velorin::CreateCompatibleBitmap(b, &noStream, &dc); }},
+      {"compatible, no device", E_INVALIDARG, [&](HBITMAP& b) { return Velorin::CreateCompatibleBitmap(b, &textHost, nullptr); }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    bitmap = sentinel;
+    EXPECT_EQ(road.call(bitmap), road.result);
+    EXPECT_EQ(bitmap, sentinel);
+  }
+  EXPECT_EQ(failing.references, 1u);
+  EXPECT_TRUE(tmp.temporaryCopies().empty());
 }
 
 }  // namespace
