@@ -25,7 +25,8 @@ void thumbnailFit(int w0, int h0, int& width, int& height);
 HRESULT writeThumbnail(Oxel::Image* source, const std::u16string& target, int* width, int* height,
                        int* bitsPerPixel);
 
-// *out: a new image of the source at width x height, resampled with the
-// Mitchell kernel, fast (the source's own rows when the size is its own).
+// *out: a new image of the source at width x height: the whole source
+// resampled by createResampler with the Mitchell kernel, fast (the source's
+// own rows when the size is its own).
 // E_FAIL for every failure.
 HRESULT scaleImageTo(Oxel::Image* source, int width, int height, Oxel::Image** out);
