@@ -8,6 +8,7 @@
 #include "oxel/RowProviderInterface.h"
 #include "transforms/Scale.h"
 #include "transforms/ResampleFilters.h"
+#include "transforms/StandardModel.h"
 
 namespace Oxel {
 
@@ -17,23 +18,6 @@ Size sizeOf(const RowProviderInterface& rows) {
   Size size{};
   rows.getSize(size);
   return size;
-}
-
-// A plain-data model that is also a colour model goes to the first of
-// bitonal, gray, 256-entry palette and 32-bit RGB it converts to.
-RowProviderInterface* toStandardModel(RowProviderInterface* chain) {
-  const DataModel* model = chain->getDataModel();
-  if (!model || model->getDataModelType() != DataModelTypePlain) return chain;
-  const auto* colors = dynamic_cast<const ColorModelInterface*>(model);
-  if (!colors) return chain;
-  const BitonalModel bitonal;
-  const RgbGrayModel gray;
-  const RgbPaletteModel palette(256);
-  const RgbModel rgb32(32);
-  const ColorModelInterface* standards[] = {&bitonal, &gray, &palette, &rgb32};
-  for (const ColorModelInterface* target : standards)
-    if (colors->canConvertTo(target)) return colors->createConverterTo(target, chain);
-  return chain;
 }
 
 // The pair for the chain's model, in order (first applied first); false
@@ -153,7 +137,7 @@ RowProviderInterface* createResampler(RowProviderInterface* input, const int siz
     fastAxis(tw, current.width, nx, wx);
     fastAxis(th, current.height, ny, wy);
   }
-  chain.reset(toStandardModel(chain.release()));
+  chain.reset(convertToStandardModel(chain.release()));
   if (nx != current.width || ny != current.height) {
     chain.reset(createScale(chain.release(), Size{std::max(nx, 1), std::max(ny, 1)}));
     if (nx == tw && ny == th) return chain.release();
