@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -140,7 +141,8 @@ class TiledImage : public ImageImp {
   std::int32_t tileWidth_ = 0;
   ReadManyWriteOneLock* imageLock_ = nullptr;
   PagingSystemInterface* tileSource_ = nullptr;
-  bool modified_ = false;
+  // Set by tile writes, which contexts make from their own threads.
+  std::atomic<bool> modified_{false};
   bool constructed_ = false;
   bool tileLocking_ = true;
   bool lockingFixed_ = false;
