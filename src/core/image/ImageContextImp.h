@@ -38,8 +38,6 @@ class ImageContextImp : public ImageContextRep, public HeapOperators {
   ~ImageContextImp() override;
 
   virtual void setContextId(int id) { contextId_ = id; }
-  int getContextId() const { return contextId_; }
-  const Box& getRegion() const { return region_; }
   // The view of units of that many bits (1, 8, 16, 32, 64 or 128).
   const Box& getView(int bits) const;
 
@@ -106,7 +104,6 @@ class ThreadSafeContextImp : public ImageContextImp {
 
   void detach() override;
 
-  bool isWritable() const { return writable_; }
   int getCacheCapacity() const { return cache_.getCapacity(); }
 
  private:
