@@ -198,7 +198,10 @@ TEST_F(ImageContextTest, TypedPixelsLandWhereTheImageHasThem) {
     EXPECT_EQ(back.tag, c.tag);
     EXPECT_EQ(back.getWord64(), c.value);
 
-    const Bytes row = imageRow(image, 1);
+    // The rows' pixel bytes, without the padding the image does not define.
+    const std::size_t used = static_cast<std::size_t>((200 * bitsPerPixelForDataType(type) + 7) / 8);
+    Bytes row = imageRow(image, 1);
+    row.resize(used);
     std::uint64_t stored = 0;
     for (int i = 0; i < c.bytes; ++i) stored |= static_cast<std::uint64_t>(row[c.byte + i]) << 8 * i;
     EXPECT_EQ(stored, c.stored);
@@ -206,7 +209,9 @@ TEST_F(ImageContextTest, TypedPixelsLandWhereTheImageHasThem) {
     for (std::size_t i = 0; i < row.size(); ++i)
       if ((static_cast<int>(i) < c.byte || static_cast<int>(i) >= c.byte + c.bytes) && row[i]) ++others;
     EXPECT_EQ(others, 0) << "no other byte of the row changes";
-    EXPECT_EQ(imageRow(image, 0), Bytes(row.size(), 0));
+    Bytes first = imageRow(image, 0);
+    first.resize(used);
+    EXPECT_EQ(first, Bytes(used, 0));
   }
 }
 
