@@ -272,30 +272,40 @@ TEST_F(PipeRenderTest, FormatsThreeAndFourPlaceTheRasterInTheBuffer) {
 }
 
 TEST_F(PipeRenderTest, TurnedRenderOfAQuarterTurnShowsTheTurnedImage) {
-  // Frame sides 16 x 16 over a 16 x 12 image: the x side is not the longer,
-  // so the scale is 16 / (|sin| x 16 + |cos| x 12) = 1, the image's x axis
-  // points up from (0, 16) and its y axis to the right.
   const RenderReference::Case* own = nullptr;
   for (const auto& c : RenderReference::kCases)
     if (std::string(c.file) == "rgb24_16x12.bmp" && c.frameWidth == 16 && c.originX == 0)
       own = &c;
   ASSERT_NE(own, nullptr);
-  auto pipe = pipeOf("rgb24_16x12.bmp");
-  EXPECT_FALSE(pipe->isTransparent());
-  RenderParameters p = request(16, 16, 12, 16, 3);
-  p.originY = 16;
-  p.angle = kQuarterTurn;
-  const Rendered r = renderInto(*pipe, p);
-  ASSERT_EQ(r.result, S_OK);
-  EXPECT_TRUE(pipe->isTransparent());
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 12; ++x) {
-      SCOPED_TRACE(testing::Message() << x << "," << y);
-      // Output (x, y) shows image row x, column 15 - y.
-      const int* want = own->pixels.data() + 4 * (x * 16 + (15 - y));
-      EXPECT_EQ(std::vector<int>(r.pixel(x, y), r.pixel(x, y) + 4),
-                std::vector<int>(want, want + 4));
-    }
+  // Over the 16 x 12 image the scale is W / (|cos| x 16 + |sin| x 12) when the
+  // frame's W is the larger side, else H / (|sin| x 16 + |cos| x 12); the
+  // image's x axis then points up from (0, 16 x scale), its y axis right.
+  struct Case {
+    int frame[2];
+    int zoom;
+  };
+  const Case cases[] = {{{16, 16}, 1}, {{24, 16}, 2}, {{8, 32}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "frame " << c.frame[0] << "x" << c.frame[1]);
+    auto pipe = pipeOf("rgb24_16x12.bmp");
+    EXPECT_FALSE(pipe->isTransparent());
+    const int width = 12 * c.zoom;
+    const int height = 16 * c.zoom;
+    RenderParameters p = request(c.frame[0], c.frame[1], width, height, 3);
+    p.originY = height;
+    p.angle = kQuarterTurn;
+    const Rendered r = renderInto(*pipe, p);
+    ASSERT_EQ(r.result, S_OK);
+    EXPECT_TRUE(pipe->isTransparent());
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        // Output (x, y) shows image row x / zoom, column 15 - y / zoom.
+        const int* want = own->pixels.data() + 4 * ((x / c.zoom) * 16 + (15 - y / c.zoom));
+        ASSERT_EQ(std::vector<int>(r.pixel(x, y), r.pixel(x, y) + 4),
+                  std::vector<int>(want, want + 4));
+      }
+  }
 }
 
 TEST_F(PipeRenderTest, TurnedBitonalImageKeepsThePipesColours) {
@@ -437,6 +447,31 @@ TEST_F(PipeRenderTest, AFrameThatShowsNothingIsAFailure) {
   p.originX = 1000;  // the image lies outside the raster
   const Rendered r = renderInto(*pipe, p);
   EXPECT_EQ(r.result, E_FAIL);
+}
+
+}  // namespace
+
+namespace {
+
+class PipeRenderPlainDataTest : public SessionTest {};
+
+TEST_F(PipeRenderPlainDataTest, ImagesWithoutColoursKeepTheirModelAndFailToPaste) {
+  // 16-bit samples can be had neither as RGBA nor as gray: the turned render
+  // keeps the cached image, and each render answers E_FAIL, not an exception.
+  const Oxel::DataModel samples(SampleFormatUnsigned, DataType16Bit, 16);
+  std::vector<OxelTest::RowListProvider::Row> rows(3, OxelTest::RowListProvider::Row(8, 0x40));
+  auto* image = new Oxel::Image(new OxelTest::RowListProvider(samples, 4, rows), kAutomatic);
+  OxelImagePipe pipe(std::u16string(), image, false);
+  for (double angle : {kQuarterTurn, 0.0}) {
+    SCOPED_TRACE(angle);
+    RenderParameters p = request(4, 3, 4, 3, 1);
+    p.angle = angle;
+    EXPECT_EQ(renderInto(pipe, p).result, E_FAIL);
+    int size[2] = {};
+    pipe.getSize(size);
+    EXPECT_EQ(size[0], 4);
+    EXPECT_EQ(size[1], 3);
+  }
 }
 
 }  // namespace
