@@ -4,16 +4,20 @@
 // catches at its boundary: a failure is answered by its result (an HRESULT,
 // 0 codecs, a null codec), never by an exception.
 
+#include <cstdint>
+
 #include "oxel/Export.h"
 #include "platform/HResult.h"
 
 namespace Oxel {
+class Image;
 class ImageFormatCodec;
 }
 namespace KVFCore {
 class KVFInputStream;
 }
 class IStream;
+class IUnknown;
 
 // The host's handle on a connected image, handed out by Velorin::Connect and
 // destroyed by Velorin::Disconnect. It carries a background colour (index 0,
@@ -38,6 +42,45 @@ class OXEL_API ImagePipe {
   // The image the pipe renders from is bitonal.
   virtual bool isBitonal() const = 0;
 };
+
+// ---- Host bitmaps -------------------------------------------------------
+// A device-independent bitmap is described by a 40-byte header followed by
+// its colour table; every field is little-endian, as a BMP file stores it.
+struct BITMAPINFOHEADER {
+  std::uint32_t biSize;           // 40
+  std::int32_t biWidth;           // pixels
+  std::int32_t biHeight;          // pixels; positive: rows stored bottom-up
+  std::uint16_t biPlanes;         // 1
+  std::uint16_t biBitCount;       // 32, 24, 8 or 1
+  std::uint32_t biCompression;    // 0: uncompressed
+  std::uint32_t biSizeImage;      // 0
+  std::int32_t biXPelsPerMeter;
+  std::int32_t biYPelsPerMeter;
+  std::uint32_t biClrUsed;        // entries of the colour table that follows
+  std::uint32_t biClrImportant;   // 0
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
+
+// One colour-table entry.
+struct RGBQUAD {
+  std::uint8_t rgbBlue;
+  std::uint8_t rgbGreen;
+  std::uint8_t rgbRed;
+  std::uint8_t rgbReserved;  // 0
+};
+static_assert(sizeof(RGBQUAD) == 4, "RGBQUAD is 4 bytes");
+
+// The header, then biClrUsed colour-table entries running on in the same
+// block (bmiColors is declared with one).
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+
+// A bitmap made by the library and owned by the host, who reads it with
+// Velorin::GetBitmapData and releases it with Velorin::DeleteBitmap.
+struct VelorinBitmap;
+using HBITMAP = VelorinBitmap*;
 
 class OXEL_API Velorin {
  public:
@@ -120,4 +163,71 @@ class OXEL_API Velorin {
   static unsigned int GetNumCodecs();
   // Null for an index not below GetNumCodecs. Not the caller's.
   static Oxel::ImageFormatCodec* GetCodec(unsigned int index);
+
+  // ---- Host bitmaps ------------------------------------------------------
+  // Paths are NUL-terminated UTF-16; one that is not valid UTF-16 fails
+  // (E_FAIL). Every bitmap holds its rows bottom-up, each row padded to a
+  // multiple of 4 bytes. The depth follows the image: 32 bits (blue, green,
+  // red, a fourth byte) for RGB, 8 bits with a colour table for palette and
+  // gray, 1 bit with the table white (entry 0), black (entry 1) for bitonal
+  // images, where a set bit is ink; force32 makes every image 32-bit. Other
+  // images (16-bit RGB, plain data) fail without force32, and with it unless
+  // they can be had as 32-bit RGB.
+
+  // The pixel format of a device: bitsPerPixel 32 (blue, green, red and the
+  // fourth byte of a 32-bit image, 0 for 8- and 1-bit images) or 24 (blue,
+  // green, red).
+  struct DeviceContext {
+    int bitsPerPixel;
+  };
+  using HDC = DeviceContext*;
+
+  // A bitmap of the image file. bitmap is null first; null on any failure.
+  static HRESULT CreateBitmap(HBITMAP& bitmap, const char16_t* path, bool force32);
+  // A bitmap of the image the IStream of source holds, read to its end into
+  // a temporary copy that is deleted again. A null source or one without an
+  // IStream: E_FAIL; a failed copy answers its result; both leave the
+  // bitmap variable untouched. Once copied, as for a path.
+  static HRESULT CreateBitmap(HBITMAP& bitmap, IUnknown* source, bool force32);
+  // The same for a host stream (null: E_INVALIDARG).
+  static HRESULT CreateBitmap(HBITMAP& bitmap, KVFCore::KVFInputStream* source, bool force32);
+  // A packed bitmap of the image file: one block holding the header, the
+  // colour table and the rows, freed with FreeDib. *dib is null first; null
+  // on any failure. A null dib: E_INVALIDARG.
+  static HRESULT CreateBitmap(BITMAPINFO** dib, const char16_t* path, bool force32);
+
+  // Bitmaps in the pixel format of the device (a null device or another
+  // depth: E_INVALIDARG), from a file, an IStream or a host stream as for
+  // CreateBitmap.
+  static HRESULT CreateCompatibleBitmap(HBITMAP& bitmap, const char16_t* path, HDC dc);
+  static HRESULT CreateCompatibleBitmap(HBITMAP& bitmap, IUnknown* source, HDC dc);
+  static HRESULT CreateCompatibleBitmap(HBITMAP& bitmap, KVFCore::KVFInputStream* source, HDC dc);
+
+  // What a bitmap holds: its header and colour table, its rows (bottom-up)
+  // and the bytes from one row to the next; the bitmap keeps them. Any out
+  // argument may be null. A null bitmap: E_INVALIDARG.
+  static HRESULT GetBitmapData(HBITMAP bitmap, const BITMAPINFO** info, const void** bits,
+                               int* stride);
+  // Releases a bitmap; null is ignored.
+  static void DeleteBitmap(HBITMAP bitmap);
+  // Releases a packed bitmap; null is ignored.
+  static void FreeDib(BITMAPINFO* dib);
+
+  // ---- Thumbnails and reorientation ------------------------------------
+  // Writes a PNG thumbnail of the image file to target: the image scaled to
+  // fit 400 x 170 pixels with its aspect kept (never below 1 pixel a side),
+  // bitonal images as 24-bit RGB with ink black. width and height receive
+  // the thumbnail's size (0 until it is written); bitsPerPixel, when not
+  // null, the storage bits of the scaled image. The target is opened only
+  // once the PNG is encoded; a failure leaves no partly written target.
+  // E_FAIL for every failure.
+  static HRESULT ImageFileToThumbnailFile(const char16_t* source, const char16_t* target,
+                                          int* width, int* height, int* bitsPerPixel);
+  // Replaces *image by a copy of it reoriented as the rotation says (any
+  // value other than 0 to 3 transposes); the old image is deleted once the
+  // new one exists. 0 leaves the image. A null image or *image:
+  // E_INVALIDARG; no memory for the copy: E_OUTOFMEMORY, the image kept.
+  static HRESULT RotateImage(Oxel::Image** image, ImageRotation rotation);
 };
+
+using HDC = Velorin::HDC;

@@ -93,7 +93,7 @@ bool readPixel(Image& image, ImageImp& imp, int x, int y, PixelValue& out) {
   std::unique_ptr<ImageContext> context(
       source->createContext(kReadAccess, imp.getSize(), Offset{0, 0}, 1));
   if (!context || !context->isConstructed()) return false;
-  getHandleImp(*context)->getPixel(out, x, y);
+  context->getPixel(out, x, y);
   return true;
 }
 

@@ -316,9 +316,10 @@ class FlushCountingContext : public Oxel::ImageContextRep {
 };
 
 TEST_F(TiledImageTest, ContextsAreFlushedBeforeClearsAndDetachingUntilRemoved) {
+  // The contexts outlive the image, which lets go of those still entered.
+  FlushCountingContext first, second;
   Image image(Size{10, 10}, plain(DataType8Bit), PixelValue(PixelTypeData8), TileSize128);
   TiledImage& t = tiled(image);
-  FlushCountingContext first, second;
   const int a = t.addContext(&first);
   t.addContext(&second);
   t.clear();

@@ -1,0 +1,54 @@
+// The exported thumbnail and reorientation functions.
+
+#include <memory>
+#include <string>
+
+#include "facade/FacadeBoundary.h"
+#include "facade/FacadeState.h"
+#include "facade/HostBitmap.h"
+#include "facade/ImageRotation.h"
+#include "facade/Thumbnails.h"
+#include "oxel/FileReadDescriptor.h"
+#include "oxel/FileSpecifier.h"
+#include "oxel/Image.h"
+#include "oxel/Velorin.h"
+
+using namespace Oxel;
+
+namespace {
+
+// The tiled image picks its tile size for the image's size and model.
+constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(5);
+
+}  // namespace
+
+HRESULT Velorin::ImageFileToThumbnailFile(const char16_t* source, const char16_t* target,
+                                          int* width, int* height, int* bitsPerPixel) {
+  const HRESULT hr = facadeBoundary([&]() -> HRESULT {
+    // The size reads 0 on every failure.
+    if (width) *width = 0;
+    if (height) *height = 0;
+    getFacadeState();
+    std::u16string from, to;
+    if (!width || !height || !readHostPath(source, from) || !readHostPath(target, to))
+      return E_FAIL;
+    const FileSpecifier spec = hostPathSpecifier(from);
+    ImageFormatCodec* codec = nullptr;
+    if (FileReadDescriptor::identify(spec, &codec) != IdentifyResultThisFormat) return E_FAIL;
+    std::unique_ptr<Image> image;
+    {
+      const FileReadDescriptor descriptor(spec);
+      image = std::make_unique<Image>(descriptor, kAutomaticTileSize);
+    }
+    return writeThumbnail(image.get(), to, width, height, bitsPerPixel);
+  });
+  return FAILED(hr) ? E_FAIL : hr;
+}
+
+HRESULT Velorin::RotateImage(Image** image, ImageRotation rotation) {
+  return facadeBoundary([&]() -> HRESULT {
+    getFacadeState();
+    if (!image || !*image) return E_INVALIDARG;
+    return rotateImage(image, rotation);
+  });
+}
