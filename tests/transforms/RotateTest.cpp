@@ -236,6 +236,23 @@ TEST_F(RotateTest, TiledYPassAgreesWithTheWindowedPass) {
   }
 }
 
+// The Y pass is tiled when the first pass's row bytes times the window rows,
+// ceil(|sin A| (width - 1)) + 1, exceed the threshold. A 60 x 40 RGB image
+// at 30 degrees: the first pass is 60 + round(tan(15 deg) 39) = 70 wide, so
+// 280 bytes times 36 rows.
+TEST_F(RotateTest, WindowEstimatePicksTheTiledPass) {
+  const Rows in = coordinateImage(60, 40);
+  const double angle = degrees(30);
+  for (auto [threshold, tiled] : {std::pair{10080, false}, std::pair{10079, true}}) {
+    SCOPED_TRACE(threshold);
+    RotateTestHook::setTiledThreshold(threshold);
+    Rotate rotation(provider(RgbModel(32), 60, in), &angle, rgbValue(0), true, false);
+    ASSERT_TRUE(rotation.isValid());
+    EXPECT_EQ(rotation.getFirstShearSize(), (Size{70, 40}));
+    EXPECT_EQ(rotation.isTiled(), tiled);
+  }
+}
+
 TEST_F(RotateTest, ConvertModelPicksTheRotationModel) {
   RgbGrayModel clearLevel;
   clearLevel.setTransparent(3);
@@ -315,8 +332,14 @@ TEST_F(RotateTest, AnglesAndCodesOutsideTheRangeAreNotValid) {
     EXPECT_FALSE(turned.isValid());
     EXPECT_EQ(deletions, 1);
   }
-  // A model no shear serves.
+  // Sheared sizes past int32 are refused before any row is read.
   int deletions = 0;
+  auto* huge = new ClaimedSizeProvider(RgbModel(32), Size{1 << 30, 1 << 30}, &deletions);
+  Rotate tooWide(huge, &angle, rgbValue(0), true, false);
+  EXPECT_FALSE(tooWide.isValid());
+  EXPECT_EQ(deletions, 1);
+  deletions = 0;
+  // A model no shear serves.
   Rotate packed(provider(RgbModel5b(PixelTypeBgr, PackedLayout555), 3, Rows(3, Bytes(8))), &angle,
                 PixelValue(PixelTypeBgr), true, false);
   EXPECT_FALSE(packed.isValid());
