@@ -376,22 +376,23 @@ Point2d sourceOf(int X, int Y, double angle, double ox, double oy) {
 
 // Every target pixel that shows the image lies within 2 px of where the
 // frame puts the source pixel it shows: the rounded shears and the integer
-// box offset that mapOffset carries through the turn stay below that.
+// box offset that mapOffset carries through the turn stay below that. The
+// frames beyond 45 degrees take an orientation first (OrientedRotate).
 TEST_F(RotateTest, PlannerTurnsFramesByTheRotation) {
   const int W = 60, H = 40;
   Image image(provider(RgbModel(32), W, coordinateImage(W, H)), kAutomaticTiles);
-  const int target[2] = {110, 100};
-  for (double d : {30.0, -30.0}) {
+  const int target[2] = {160, 160};
+  for (double d : {30.0, -30.0, 120.0, -150.0, 210.0}) {
     SCOPED_TRACE(d);
     const double angle = degrees(d);
-    const double ox = 40, oy = 20;
+    const double ox = 80, oy = 80;
     TransformPlanner planner(&image, target);
     setTurnedFrame(planner, W, H, angle, ox, oy);
     planner.setBackground(rgbValue(0));
     std::unique_ptr<RowProviderInterface> rows(planner.build(ResampleKernelNone, false, true));
     ASSERT_NE(rows, nullptr);
     Size size{};
-    EXPECT_EQ(rows->getSize(size), (Size{110, 100}));
+    EXPECT_EQ(rows->getSize(size), (Size{160, 160}));
     const auto marks = marksOf(pullAll(*rows, 4));
     double worst = 0;
     for (const Mark& m : marks) {
