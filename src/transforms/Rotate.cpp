@@ -230,9 +230,6 @@ bool ConvertModel::isValid() const { return valid_ && ImageFilter::isValid(); }
 
 // ---- OrientedRotate --------------------------------------------------------------------
 
-OrientedRotateImageHolder::OrientedRotateImageHolder() = default;
-OrientedRotateImageHolder::~OrientedRotateImageHolder() = default;
-
 OrientedRotate::OrientedRotate(RowProviderInterface* input, OrientationCode code,
                                const double* angle, PixelValue fill, bool rounded,
                                bool alphaAware)
