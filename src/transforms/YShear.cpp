@@ -56,6 +56,8 @@ bool ScrollingDataBuffer::allocateRows(int count, int rowBytes) {
   const long long total = static_cast<long long>(count) * rowBytes;
   auto* block = static_cast<std::uint8_t*>(trackedAllocate(static_cast<std::size_t>(total)));
   if (!block) return false;
+  // Zeroed like every data buffer: no row's padding carries old heap bytes.
+  std::memset(block, 0, static_cast<std::size_t>(total));
   std::unique_ptr<std::uint8_t*[]> rows(new (std::nothrow) std::uint8_t*[count]);
   if (!rows) {
     trackedFree(block);
