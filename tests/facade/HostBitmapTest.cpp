@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codecs/png/PngTestSupport.h"
+#include "facade/BitmapFixtures.h"
 #include "facade/FacadeState.h"
 #include "facade/FakeStreams.h"
 #include "facade/PrivateTemporaryFolder.h"
@@ -27,12 +28,8 @@ namespace {
 using PngTest::Rgba;
 using PngTest::RgbaImage;
 
-std::string dataFile(const std::string& name) {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "bitmaps" / name)
-      .string();
-}
-
-std::u16string wide(const std::string& path) { return Platform::toUtf16(path); }
+using BitmapFixtures::dataFile;
+using BitmapFixtures::wide;
 
 // Every test starts and ends without a facade (other suites want no session).
 class HostBitmaps : public ::testing::Test {

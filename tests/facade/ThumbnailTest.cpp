@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "facade/BitmapFixtures.h"
 #include "facade/FacadeState.h"
 #include "oxel/Velorin.h"
 #include "platform/ScratchDirectory.h"
@@ -22,12 +23,8 @@
 
 namespace {
 
-std::string dataFile(const std::string& name) {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "bitmaps" / name)
-      .string();
-}
-
-std::u16string wide(const std::string& path) { return Platform::toUtf16(path); }
+using BitmapFixtures::dataFile;
+using BitmapFixtures::wide;
 
 std::vector<char> bytesOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
