@@ -52,13 +52,6 @@ std::vector<std::unique_ptr<Oxel::ImageFormatCodec>> builtInCodecs() {
   return codecs;
 }
 
-// A path specifier: UTF-16 with its terminator counted.
-Oxel::FileSpecifier pathSpecifier(const std::u16string& path) {
-  return Oxel::FileSpecifier(Oxel::StringBuffer(static_cast<int>(2 * (path.size() + 1)),
-                                                path.c_str(), StringEncodingUtf16),
-                             FileSpecifierPath);
-}
-
 // Everything that can fail for want of memory comes before the session is
 // made, and nothing after it throws: a creation that failed registered no
 // codec, and the next call starts afresh.
@@ -69,7 +62,7 @@ FacadeState* createState() {
   const std::string path = Platform::createUniqueTemporaryFile(Platform::temporaryFolder(), "IMG");
   state->pagingFilePath = Platform::toUtf16(path);
   try {
-    state->session = Oxel::OXELSession::create(pathSpecifier(state->pagingFilePath), 0, 0);
+    state->session = Oxel::OXELSession::create(facadePathSpecifier(state->pagingFilePath), 0, 0);
   } catch (...) {
     // The session did not take the file: it is still ours to remove.
     if (!path.empty()) ::unlink(path.c_str());
@@ -85,6 +78,12 @@ FacadeState* createState() {
 }
 
 }  // namespace
+
+Oxel::FileSpecifier facadePathSpecifier(const std::u16string& path) {
+  return Oxel::FileSpecifier(Oxel::StringBuffer(static_cast<int>(2 * (path.size() + 1)),
+                                                path.c_str(), StringEncodingUtf16),
+                             FileSpecifierPath);
+}
 
 FacadeState* getFacadeState() {
   FacadeState* state = theState.load(std::memory_order_acquire);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "oxel/FileSpecifier.h"
 #include "oxel/Velorin.h"
 
 namespace Oxel {
@@ -34,6 +35,9 @@ Oxel::ImageFormatCodec* findCodecForFormat(Velorin::ImageFormat format);
 // Offers the codec to the session (its answer is not looked at) and appends
 // it to the list, which owns it from then on.
 void registerFacadeCodec(FacadeState& state, Oxel::ImageFormatCodec* codec);
+
+// A path specifier: the UTF-16 name with its terminator counted.
+Oxel::FileSpecifier facadePathSpecifier(const std::u16string& path);
 
 // Forgets the facade state and destroys the session, for tests that need a
 // fresh start; nothing of the facade may be in use.

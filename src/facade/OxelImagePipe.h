@@ -42,6 +42,10 @@ class OxelImagePipe : public ImagePipe {
   // the cached image's.
   bool isBitonal() const override;
 
+  // The image the pipe renders from: the source, or, once the first render
+  // moved it, the cached image. Still the pipe's.
+  Oxel::Image* image() const { return currentImage(); }
+
   // The image was bitonal when it was connected (it stays so after a
   // render promoted the cached image).
   bool wasBitonalAtConnection() const { return bitonalAtConnection_; }

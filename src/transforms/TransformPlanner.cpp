@@ -18,6 +18,7 @@
 #include "transforms/AlignToBox.h"
 #include "transforms/BlankSource.h"
 #include "transforms/CreateResampler.h"
+#include "transforms/Rotate.h"
 #include "transforms/StandardModel.h"
 #include "transforms/WarpImage.h"
 
@@ -92,7 +93,7 @@ bool readPixel(Image& image, ImageImp& imp, int x, int y, PixelValue& out) {
   std::unique_ptr<ImageContext> context(
       source->createContext(kReadAccess, imp.getSize(), Offset{0, 0}, 1));
   if (!context || !context->isConstructed()) return false;
-  getHandleImp(*context)->getPixel(out, x, y);
+  context->getPixel(out, x, y);
   return true;
 }
 
@@ -227,7 +228,6 @@ bool TransformPlanner::isPlannable() const {
 RowProviderInterface* TransformPlanner::build(ResampleKernel kernel, bool fast, bool rounded) {
   // Checked before anything divides by an axis length or inverts the frame.
   if (!isPlannable()) return nullptr;
-  (void)rounded;  // for the rotation of step 9
   ImageImp& imp = *getHandleImp(*image_);
   const int W = sourceSize_.width, H = sourceSize_.height;
   const int tw = targetSize_.width, th = targetSize_.height;
@@ -283,10 +283,6 @@ RowProviderInterface* TransformPlanner::build(ResampleKernel kernel, bool fast, 
     const Point2d zero(0.0, 0.0);
     if ((zero + vx).distanceTo(zero + turned) < kNegligibleTurn) A = 0.0;
   }
-  // ---- Temporary road until the rotation filters exist: a turned frame is
-  //      point-sampled. The turned road (step 9) replaces this block.
-  if (A != 0) return warpImage(image_, target, origin_, xAxis_, yAxis_);
-  // ---- end of the temporary road.
   if (A != 0) {
     vx.rotate(-A);
     vy.rotate(-A);
@@ -430,12 +426,24 @@ RowProviderInterface* TransformPlanner::build(ResampleKernel kernel, bool fast, 
     if (!chain) return nullptr;
   }
 
-  // 9. Turn and orientation.
-  // ---- The turned road (A != 0) goes here: code 0 takes Oxel::Rotate(chain,
-  //      A, fill, rounded, alphaAware_) and its mapOffset(ox, oy), any other
-  //      code Oxel::OrientedRotate(chain, code, A, fill, rounded,
-  //      alphaAware_) and its mapOffset(ox, oy).
-  if (A == 0 && code != 0) {
+  // 9. Turn and orientation. The rotation is filled with L, and the box's
+  //    offset follows the turn.
+  if (A != 0) {
+    Offset offset{ox, oy};
+    if (code == 0) {
+      auto* rotation = new Rotate(chain.release(), &A, fill, rounded, alphaAware_);
+      chain.reset(rotation);
+      if (!rotation->isValid()) return nullptr;
+      rotation->mapOffset(offset);
+    } else {
+      auto* rotation = new OrientedRotate(chain.release(), code, &A, fill, rounded, alphaAware_);
+      chain.reset(rotation);
+      if (!rotation->isValid()) return nullptr;
+      rotation->mapOffset(offset);
+    }
+    ox = offset.x;
+    oy = offset.y;
+  } else if (code != 0) {
     chain.reset(new Orient(chain.release(), code));
     if (!chain->isValid()) return nullptr;
   }

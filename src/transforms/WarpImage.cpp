@@ -95,8 +95,8 @@ RowProviderInterface* warpImage(Image* image, const int targetSize[2], const Poi
     std::unique_ptr<ImageContext> out(
         output->createContext(kReadWriteAccess, target, Offset{0, 0}, cacheCapacity(*outImp)));
     if (!usable(in) || !usable(out)) return nullptr;
-    ImageContextRep& from = *getHandleImp(*in);
-    ImageContextRep& to = *getHandleImp(*out);
+    ImageContext& from = *in;
+    ImageContext& to = *out;
     from.setStrictBounds(false);
     from.setOutsideValue(imp->getClearColor());
 

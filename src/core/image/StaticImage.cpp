@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/image/ImageContextImp.h"
 #include "core/image/PasteHelpers.h"
 #include "core/image/RowComposer.h"
 #include "oxel/ColorModelInterface.h"
@@ -70,7 +71,8 @@ int progressInterval(int rows) { return rows <= 100 ? 1 : rows / 100; }
 }  // namespace
 
 StaticImage::StaticImage() = default;
-StaticImage::~StaticImage() = default;
+// Contexts still alive let go of the image and its buffer.
+StaticImage::~StaticImage() { ImageContextImp::detachAll(contexts_); }
 
 void StaticImage::construct(const FileReadDescriptor&, TileSizeCode) {}
 void StaticImage::construct(RowProviderInterface* source, OrientationCode, TileSizeCode) {
@@ -141,10 +143,16 @@ void StaticImage::removeReactor(ImageReactorInterface*) {
 
 void StaticImage::removeContext(int contextId) { contexts_.removeAt(contextId); }
 
+// A static context is writable whatever the access mode, and keeps no tile
+// copies: it works on the buffer.
 ImageContextRep* StaticImage::createContext(int, const Size& size, const Offset& origin, int) {
   if (!inside(size_, size, origin))
     raise<ImageException>("Image::createContext: Region Out Of Bounds", 0);
-  return nullptr;  // no context implementation yet: the handle stays empty
+  std::unique_ptr<ThreadSafeContextImp> context(new ThreadSafeContextImp(*this, size, origin));
+  const int id = contexts_.add(static_cast<ImageContextRep*>(context.get()));
+  if (id < 0) throw std::bad_alloc();
+  context->setContextId(id);
+  return context.release();
 }
 
 // ---- reading ------------------------------------------------------------------------

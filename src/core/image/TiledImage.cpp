@@ -8,6 +8,7 @@
 #include "core/codec/FileReadDescriptorImp.h"
 #include "core/image/DelayLoadPageSystem.h"
 #include "core/image/DirectReadPagingSystem.h"
+#include "core/image/ImageContextImp.h"
 #include "core/image/PasteHelpers.h"
 #include "core/image/RowComposer.h"
 #include "core/image/TiledImageDecomposer.h"
@@ -95,6 +96,8 @@ TiledImage::TiledImage() {
 TiledImage::~TiledImage() {
   // A copy being made from this image finishes first.
   imageLock_->lockWrite(-1);
+  // Contexts still alive let go of the image (and their reactors with it).
+  ImageContextImp::detachAll(contexts_);
   model_.reset();
   tiles_.destroy();
   descriptor_.reset();
@@ -385,10 +388,16 @@ int TiledImage::addContext(ImageContextRep* context) {
 
 // ---- reading and writing through jobs ------------------------------------------------------
 
-ImageContextRep* TiledImage::createContext(int, const Size& size, const Offset& origin, int) {
+ImageContextRep* TiledImage::createContext(int accessMode, const Size& size, const Offset& origin,
+                                           int tileCacheCapacity) {
   if (!regionInside(size_, size, origin))
     raise<ImageException>("Image::createContext: Region Out Of Bounds", 0);
-  return nullptr;  // no context implementation yet: the handle stays empty
+  std::unique_ptr<ThreadSafeContextImp> context(
+      new ThreadSafeContextImp(*this, size, origin, accessMode, tileCacheCapacity));
+  const int id = addContext(context.get());
+  if (id < 0) throw std::bad_alloc();
+  context->setContextId(id);
+  return context.release();
 }
 
 RowProviderInterface* TiledImage::read(const Size& size, const Offset& origin) {

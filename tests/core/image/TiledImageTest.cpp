@@ -316,9 +316,10 @@ class FlushCountingContext : public Oxel::ImageContextRep {
 };
 
 TEST_F(TiledImageTest, ContextsAreFlushedBeforeClearsAndDetachingUntilRemoved) {
+  // The contexts outlive the image, which lets go of those still entered.
+  FlushCountingContext first, second, third;
   Image image(Size{10, 10}, plain(DataType8Bit), PixelValue(PixelTypeData8), TileSize128);
   TiledImage& t = tiled(image);
-  FlushCountingContext first, second;
   const int a = t.addContext(&first);
   t.addContext(&second);
   t.clear();
@@ -329,8 +330,7 @@ TEST_F(TiledImageTest, ContextsAreFlushedBeforeClearsAndDetachingUntilRemoved) {
   t.clear();
   EXPECT_EQ(first.flushes, 2);
   EXPECT_EQ(second.flushes, 3);
-  FlushCountingContext third;  // made after one was destroyed: still flushed
-  t.addContext(&third);
+  t.addContext(&third);  // entered after one was removed: still flushed
   t.clear();
   EXPECT_EQ(third.flushes, 1);
 }
