@@ -10,9 +10,9 @@
 
 namespace BitmapFixtures {
 
-inline std::string dataFile(const std::string& name) {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "bitmaps" / name)
-      .string();
+// A file of tests/data/<folder>.
+inline std::string dataFile(const std::string& name, const std::string& folder = "bitmaps") {
+  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / folder / name).string();
 }
 
 // A path as the exported functions take it.

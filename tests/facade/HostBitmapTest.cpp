@@ -263,6 +263,27 @@ TEST_F(HostBitmaps, FiveBitRgbNeedsForce32) {
   Velorin::DeleteBitmap(bitmap);
 }
 
+// Plain 16-bit and float samples have no colours to show: no bitmap, also
+// with force32, rather than samples read as pixels.
+TEST_F(HostBitmaps, DataSamplesGiveNoBitmap) {
+  Velorin::DeviceContext dc{32};
+  for (const char* name : {"raw_gray16.tif", "pil_float32.tif"}) {
+    SCOPED_TRACE(name);
+    const std::u16string path = wide(dataFile(name, "tiff"));
+    for (bool force32 : {false, true}) {
+      HBITMAP bitmap = reinterpret_cast<HBITMAP>(&bitmap);
+      EXPECT_EQ(Velorin::CreateBitmap(bitmap, path.c_str(), force32), E_FAIL);
+      EXPECT_EQ(bitmap, nullptr);
+      BITMAPINFO* dib = reinterpret_cast<BITMAPINFO*>(&dib);
+      EXPECT_EQ(Velorin::CreateBitmap(&dib, path.c_str(), force32), E_FAIL);
+      EXPECT_EQ(dib, nullptr);
+    }
+    HBITMAP bitmap = reinterpret_cast<HBITMAP>(&bitmap);
+    EXPECT_EQ(Velorin::CreateCompatibleBitmap(bitmap, path.c_str(), &dc), E_FAIL);
+    EXPECT_EQ(bitmap, nullptr);
+  }
+}
+
 TEST_F(HostBitmaps, BadArgumentsAndFiles) {
   const ScratchDirectory dir;
   const std::string text = dir.file("not-an-image.bmp");
