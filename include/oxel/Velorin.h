@@ -264,10 +264,12 @@ class OXEL_API Velorin {
   // ---- Thumbnails and reorientation ------------------------------------
   // Writes a PNG thumbnail of the image file to target: the image scaled to
   // fit 400 x 170 pixels with its aspect kept (never below 1 pixel a side),
-  // bitonal images as 24-bit RGB with ink black. width and height receive
+  // bitonal images with ink black (as 24-bit RGB while the scaled image is
+  // bitonal, as gray when scaling made it gray). width and height receive
   // the thumbnail's size (0 until it is written); bitsPerPixel, when not
   // null, the storage bits of the scaled image. The target is opened only
-  // once the PNG is encoded; a failure leaves no partly written target.
+  // once the PNG is encoded, so a failure before leaves it untouched; a
+  // failed write removes what it wrote.
   // E_FAIL for every failure.
   static HRESULT ImageFileToThumbnailFile(const char16_t* source, const char16_t* target,
                                           int* width, int* height, int* bitsPerPixel);
