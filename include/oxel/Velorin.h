@@ -19,6 +19,44 @@ class KVFInputStream;
 class IStream;
 class IUnknown;
 
+// One render request, passed by value to ImagePipe::render.
+//
+// The frame places the image in the output raster: its top-left corner at
+// (originX, originY), its x axis frameSize[0] pixels long and its y axis
+// frameSize[1] pixels long (a negative length mirrors that axis), the whole
+// turned by angle radians. The raster rendered is width x height pixels.
+//
+// Pixel formats and their row strides (roundup8(n) is the smallest multiple
+// of 8 not below n); rows are top-down:
+//   0  1-bit, the most significant bit first   roundup8((width + 7) / 8)
+//   1  8-bit gray                               roundup8(width)
+//   2  8-bit index: 0 background, 1 foreground  roundup8(width)
+//   3  32-bit R, G, B, A                        roundup8(4 x bufferWidth)
+//   4  32-bit B, G, R, A                        roundup8(4 x bufferWidth)
+// Formats 0 to 2 fill a buffer of that stride times height bytes. Formats 3
+// and 4 write into a buffer of bufferWidth x bufferHeight pixels (both 0:
+// width x height), with the raster's top-left pixel at (offsetX, offsetY);
+// what falls outside the buffer is dropped.
+struct RenderParameters {
+  const int* frameSize = nullptr;  // {x axis length, y axis length}
+  int originX = 0;
+  int originY = 0;
+  int width = 0;
+  int height = 0;
+  int quality = 0;  // 1: resampled smoothly; any other value: nearest neighbour
+  int format = 0;
+  void** bits = nullptr;  // where the host keeps its buffer's address
+  double angle = 0.0;     // radians
+  int bufferWidth = 0;
+  int bufferHeight = 0;
+  int offsetX = 0;
+  int offsetY = 0;
+  // Formats 3 and 4 of a transparent pipe first fill the whole buffer with
+  // the background colour at alpha 0.
+  std::uint8_t clearBackground = 0;
+  std::int32_t reserved = 0;  // not read
+};
+
 // The host's handle on a connected image, handed out by Velorin::Connect and
 // destroyed by Velorin::Disconnect. It carries a background colour (index 0,
 // opaque white at first) and a foreground colour (index 1, opaque black at
@@ -27,6 +65,16 @@ class IUnknown;
 class OXEL_API ImagePipe {
  public:
   virtual ~ImagePipe() = default;
+  // Renders the request into the host's buffer. S_OK; E_INVALIDARG for a
+  // format outside 0..4, a null frame size, bits or buffer, a width or
+  // height below 1, a frame side of 0, an angle that is not a finite number,
+  // buffer sides for formats 3 and 4 that are not both 0 or both above 0,
+  // or a buffer beyond the library's range; E_FAIL when the frame shows
+  // nothing that can be rendered, for format 2 on an image that is not
+  // bitonal, or when the image cannot be read (the buffer may then be
+  // partly written); E_OUTOFMEMORY. Any angle makes the pipe transparent
+  // from then on.
+  virtual HRESULT render(RenderParameters parameters) = 0;
   // Writes width and height into size and returns size.
   virtual int* getSize(int size[2]) = 0;
   // Stores the background colour (R, G, B, A).
@@ -216,10 +264,12 @@ class OXEL_API Velorin {
   // ---- Thumbnails and reorientation ------------------------------------
   // Writes a PNG thumbnail of the image file to target: the image scaled to
   // fit 400 x 170 pixels with its aspect kept (never below 1 pixel a side),
-  // bitonal images as 24-bit RGB with ink black. width and height receive
+  // bitonal images with ink black (as 24-bit RGB while the scaled image is
+  // bitonal, as gray when scaling made it gray). width and height receive
   // the thumbnail's size (0 until it is written); bitsPerPixel, when not
   // null, the storage bits of the scaled image. The target is opened only
-  // once the PNG is encoded; a failure leaves no partly written target.
+  // once the PNG is encoded, so a failure before leaves it untouched; a
+  // failed write removes what it wrote.
   // E_FAIL for every failure.
   static HRESULT ImageFileToThumbnailFile(const char16_t* source, const char16_t* target,
                                           int* width, int* height, int* bitsPerPixel);

@@ -27,6 +27,10 @@ class OxelImagePipe : public ImagePipe {
   OxelImagePipe(const OxelImagePipe&) = delete;
   OxelImagePipe& operator=(const OxelImagePipe&) = delete;
 
+  // The first render builds the cached image from the source; a turned
+  // render promotes it to 32-bit RGBA, once, and makes the pipe transparent.
+  HRESULT render(RenderParameters parameters) override;
+
   // The size of the cached image, or of the source before the first render.
   int* getSize(int size[2]) override;
   // On a transparent pipe whose source is RGB and which has cached images, a
@@ -57,6 +61,14 @@ class OxelImagePipe : public ImagePipe {
   // replaced it.
   Oxel::Image* currentImage() const;
   void deleteCachedImages();
+  // The first render's cached image: over a transparent RGB source, the
+  // source's rows with every pixel of alpha 0 given the background colour
+  // (the source stays); otherwise the source itself, moved.
+  void buildCache();
+  // Once per pipe: a cached image of other than 32 bits a pixel is replaced
+  // by its rows promoted to 32-bit RGBA. When they cannot be had as such, the
+  // cached image stays as it is.
+  void promoteToRgba();
 
   std::u16string path_;
   Oxel::Image* cache_[kCacheSlots] = {};

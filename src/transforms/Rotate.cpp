@@ -80,7 +80,7 @@ Rotate::Rotate(RowProviderInterface* input, const double* angle, PixelValue fill
   std::unique_ptr<ImageFilter> yPass;
   ShearInterface* windowed = nullptr;
   if (windowBytes > tiledThresholdBytes.load()) {
-    yPass = std::make_unique<TiledYShear>(first.release(), &yFactor_, fill, alphaAware);
+    yPass.reset(new TiledYShear(first.release(), &yFactor_, fill, alphaAware));
     tiled_ = true;
   } else {
     const double negated = -yFactor_;
@@ -230,9 +230,6 @@ bool ConvertModel::isValid() const { return valid_ && ImageFilter::isValid(); }
 
 // ---- OrientedRotate --------------------------------------------------------------------
 
-OrientedRotateImageHolder::OrientedRotateImageHolder() = default;
-OrientedRotateImageHolder::~OrientedRotateImageHolder() = default;
-
 OrientedRotate::OrientedRotate(RowProviderInterface* input, OrientationCode code,
                                const double* angle, PixelValue fill, bool rounded,
                                bool alphaAware)
@@ -242,7 +239,7 @@ OrientedRotate::OrientedRotate(RowProviderInterface* input, OrientationCode code
     ShearSupport::initNotValid(*this);
     return;
   }
-  auto converted = std::make_unique<ConvertModel>(owned.release(), alphaAware);
+  std::unique_ptr<ConvertModel> converted(new ConvertModel(owned.release(), alphaAware));
   Size in{};
   if (converted->isValid()) converted->getSize(in);
   if (in.width < 1 || in.height < 1) {
@@ -261,8 +258,8 @@ OrientedRotate::OrientedRotate(RowProviderInterface* input, OrientationCode code
   image_ = std::make_unique<TiledImage>();
   image_->constructTemporary(size, *model, clear, kAutomaticTileSize);
   image_->pasteOriented(converted.release(), Offset{0, 0}, written);
-  auto rotation = std::make_unique<Rotate>(image_->read(size, Offset{0, 0}), &angle_, fill_,
-                                           rounded, alphaAware);
+  std::unique_ptr<RowProviderInterface> upright(image_->read(size, Offset{0, 0}));
+  std::unique_ptr<Rotate> rotation(new Rotate(upright.release(), &angle_, fill_, rounded, alphaAware));
   RowProviderInterface* connected = rotation.get();
   if (!rotation->isValid() || !addInput(connected)) {
     ShearSupport::initNotValid(*this);

@@ -8,10 +8,9 @@
 #include "oxel/Image.h"
 #include "oxel/ImageFilter.h"
 #include "oxel/PixelTypes.h"
+#include "transforms/ShearSupport.h"
 
 namespace Oxel {
-
-class TiledImage;
 
 // Turns an image by an angle A as three shears: X by -tan(A / 2), Y by
 // sin(A) (column x moves down by about x sin A), X by -tan(A / 2) again.
@@ -88,20 +87,11 @@ class ConvertModel : public ImageFilter {
   bool valid_ = false;
 };
 
-// Holds the temporary image of an OrientedRotate: as the first base it is
-// destroyed after the filter's input, which reads from it.
-class OrientedRotateImageHolder {
- protected:
-  OrientedRotateImageHolder();
-  ~OrientedRotateImageHolder();
-  std::unique_ptr<TiledImage> image_;
-};
-
 // An orientation code followed by a turn: the input, in the model of
 // ConvertModel, is written into a temporary tiled image so that the image
 // shows the input as an oriented read with the code would deliver it
 // (the sides exchanged for codes 4 to 7), and that image is rotated.
-class OrientedRotate : private OrientedRotateImageHolder, public ImageFilter {
+class OrientedRotate : private TemporaryImageHolder, public ImageFilter {
  public:
   // Owns the input from the call; not valid (the input deleted) for a code
   // outside 0 to 7 or when the rotation is not valid. The exceptions of the

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 #include "oxel/ColorModels.h"
 #include "oxel/DataModel.h"
@@ -73,6 +74,17 @@ std::unique_ptr<RowProviderInterface> prepare(RowProviderInterface* input, const
   return chain;
 }
 
+// The rounded or the interpolated class over the chain. The chain is
+// released only once the shear's memory is there, so that a failed
+// allocation leaves it owned.
+template <class Rounded, class Interpolated>
+auto* make(bool rounded, std::unique_ptr<RowProviderInterface>& chain, const double* s,
+           const PixelValue& fill) {
+  using Base = std::conditional_t<std::is_base_of_v<XShear, Rounded>, XShear*, YShear*>;
+  if (rounded) return static_cast<Base>(new Rounded(chain.release(), s, fill));
+  return static_cast<Base>(new Interpolated(chain.release(), s, fill));
+}
+
 template <class Shear>
 Shear* validOrNull(Shear* shear) {
   if (shear->isValid()) return shear;
@@ -98,32 +110,25 @@ XShear* createXShear(RowProviderInterface* input, const double* s, PixelValue fi
   XShear* shear = nullptr;
   switch (shearClass) {
     case ShearClass::Gray:
-      shear = rounded ? static_cast<XShear*>(new GrayXShearRounded(chain.release(), s, fill))
-                      : new GrayXShearInterpolated(chain.release(), s, fill);
+      shear = make<GrayXShearRounded, GrayXShearInterpolated>(rounded, chain, s, fill);
       break;
     case ShearClass::Rgb:
-      shear = rounded ? static_cast<XShear*>(new RgbXShearRounded(chain.release(), s, fill))
-                      : new RgbXShearInterpolated(chain.release(), s, fill);
+      shear = make<RgbXShearRounded, RgbXShearInterpolated>(rounded, chain, s, fill);
       break;
     case ShearClass::Data16u:
-      shear = rounded ? static_cast<XShear*>(new Data16uXShearRounded(chain.release(), s, fill))
-                      : new Data16uXShearInterpolated(chain.release(), s, fill);
+      shear = make<Data16uXShearRounded, Data16uXShearInterpolated>(rounded, chain, s, fill);
       break;
     case ShearClass::Data16s:
-      shear = rounded ? static_cast<XShear*>(new Data16sXShearRounded(chain.release(), s, fill))
-                      : new Data16sXShearInterpolated(chain.release(), s, fill);
+      shear = make<Data16sXShearRounded, Data16sXShearInterpolated>(rounded, chain, s, fill);
       break;
     case ShearClass::Data32u:
-      shear = rounded ? static_cast<XShear*>(new Data32uXShearRounded(chain.release(), s, fill))
-                      : new Data32uXShearInterpolated(chain.release(), s, fill);
+      shear = make<Data32uXShearRounded, Data32uXShearInterpolated>(rounded, chain, s, fill);
       break;
     case ShearClass::Data32s:
-      shear = rounded ? static_cast<XShear*>(new Data32sXShearRounded(chain.release(), s, fill))
-                      : new Data32sXShearInterpolated(chain.release(), s, fill);
+      shear = make<Data32sXShearRounded, Data32sXShearInterpolated>(rounded, chain, s, fill);
       break;
     case ShearClass::Data32f:
-      shear = rounded ? static_cast<XShear*>(new Data32fXShearRounded(chain.release(), s, fill))
-                      : new Data32fXShearInterpolated(chain.release(), s, fill);
+      shear = make<Data32fXShearRounded, Data32fXShearInterpolated>(rounded, chain, s, fill);
       break;
     case ShearClass::None: return nullptr;
   }
@@ -143,8 +148,7 @@ YShear* createYShear(RowProviderInterface* input, const double* s, PixelValue fi
     return nullptr;
   YShear* shear = nullptr;
   if (shearClass == ShearClass::Gray) {
-    shear = rounded ? static_cast<YShear*>(new GrayYShearRounded(chain.release(), s, fill))
-                    : new GrayYShearInterpolated(chain.release(), s, fill);
+    shear = make<GrayYShearRounded, GrayYShearInterpolated>(rounded, chain, s, fill);
   } else if (shearClass == ShearClass::Rgb) {
     shear = rounded ? static_cast<YShear*>(new RgbYShearRounded(chain.release(), s, fill))
                     : new RgbYShearInterpolated(chain.release(), s, fill, alphaAware || grayAsRgb);

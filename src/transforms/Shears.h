@@ -13,12 +13,12 @@
 #include "oxel/Geometry.h"
 #include "oxel/ImageFilter.h"
 #include "oxel/PixelTypes.h"
+#include "transforms/ShearSupport.h"
 
 namespace Oxel {
 
 class DataModel;
 class RowShearer;
-class TiledImage;
 
 // What every X and Y shear offers besides its rows.
 class ShearInterface {
@@ -134,17 +134,27 @@ class GrayXShearRounded : public XShear {
   void shearRow(DataBuffer& row) override;
 };
 
-class GrayXShearInterpolated : public XShear {
+// The gray and RGB interpolated X shears: a row whose fraction is at least
+// 1/255 is blended through the row shearer and a blend table; any other row
+// (a negative fraction too) moves by whole pixels.
+class BlendedXShear : public XShear {
  public:
-  GrayXShearInterpolated(RowProviderInterface* input, const double* s, PixelValue fill);
-  ~GrayXShearInterpolated() override;
+  ~BlendedXShear() override;
 
  protected:
+  BlendedXShear(const double& s, const PixelValue& fill);
   void shearRow(DataBuffer& row) override;
+  // The row shearer over the connected width, for 8- or 32-bit pixels.
+  void makeShearer(DataType type);
 
  private:
   std::unique_ptr<RowShearer> shearer_;
   std::uint8_t table_[256] = {};
+};
+
+class GrayXShearInterpolated : public BlendedXShear {
+ public:
+  GrayXShearInterpolated(RowProviderInterface* input, const double* s, PixelValue fill);
 };
 
 class RgbXShearRounded : public XShear {
@@ -155,17 +165,9 @@ class RgbXShearRounded : public XShear {
   void shearRow(DataBuffer& row) override;
 };
 
-class RgbXShearInterpolated : public XShear {
+class RgbXShearInterpolated : public BlendedXShear {
  public:
   RgbXShearInterpolated(RowProviderInterface* input, const double* s, PixelValue fill);
-  ~RgbXShearInterpolated() override;
-
- protected:
-  void shearRow(DataBuffer& row) override;
-
- private:
-  std::unique_ptr<RowShearer> shearer_;
-  std::uint8_t table_[256] = {};
 };
 
 // The X shears of plain data samples, connected in their own model. The
@@ -331,21 +333,12 @@ class RgbYShearInterpolated : public YShear {
   bool alphaFlag_;
 };
 
-// Holds the temporary image of a TiledYShear: as the first base it is
-// destroyed after the filter's input, which reads from it.
-class TiledYShearImageHolder {
- protected:
-  TiledYShearImageHolder();
-  ~TiledYShearImageHolder();
-  std::unique_ptr<TiledImage> image_;
-};
-
 // A Y shear for images whose window would be too large: the input goes into
 // a temporary tiled image, is read back transposed, X-sheared by -s
 // (rounded) and written back transposed; the image's rows are then
 // delivered. Column x moves down by about s * x; the output is
 // h + roundToInt(|s| (w - 1)) high.
-class TiledYShear : private TiledYShearImageHolder, public ImageFilter {
+class TiledYShear : private TemporaryImageHolder, public ImageFilter {
  public:
   // Owns the input from the call; not valid (the input deleted) for a null
   // or non-finite factor, an input without a model or a size past int32.

@@ -16,9 +16,6 @@ constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(5);
 
 }  // namespace
 
-TiledYShearImageHolder::TiledYShearImageHolder() = default;
-TiledYShearImageHolder::~TiledYShearImageHolder() = default;
-
 TiledYShear::TiledYShear(RowProviderInterface* input, const double* s, PixelValue fill,
                          bool alphaAware) {
   std::unique_ptr<RowProviderInterface> owned(input);

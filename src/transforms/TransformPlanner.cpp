@@ -315,7 +315,11 @@ RowProviderInterface* TransformPlanner::build(ResampleKernel kernel, bool fast, 
   } else {
     const Point2d corners[4] = {o, o + vx, o + vx + vy, o + vy};
     Point2d polygon[4];
-    for (int i = 0; i < 4; ++i) polygon[i] = Point2d(corners[i].x * sx, corners[i].y * sy);
+    for (int i = 0; i < 4; ++i) {
+      polygon[i] = Point2d(corners[i].x * sx, corners[i].y * sy);
+      // A frame so far out at such a scale that the corners leave the doubles.
+      if (!isFinite(polygon[i].x) || !isFinite(polygon[i].y)) return nullptr;
+    }
     if (!B.clipPolygonBounds(4, polygon, region)) return nullptr;
   }
   const Size regionSize = region.getSize();

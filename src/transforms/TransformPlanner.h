@@ -17,9 +17,11 @@ class RowProviderInterface;
 //
 // The plan is a chain of row filters over only the region of the image the
 // target shows: an oriented (or sub-sampled) read, resampling to the size
-// the target needs, orientation, and placement in the target box over the
-// background. Frames the chain cannot express are point-sampled into a
-// target-sized image instead.
+// the target needs, orientation and the residual turn, and placement in the
+// target box over the background. Frames the chain cannot express (thin or
+// skewed targets, and turned long thin targets over files cheap to re-read)
+// are point-sampled into a target-sized image instead; a target that shows
+// at most 2 x 2 source pixels is one colour.
 //
 // Used on the stack by one thread; the chain that build returns does not
 // refer to the planner.

@@ -155,19 +155,17 @@ GrayXShearRounded::GrayXShearRounded(RowProviderInterface* input, const double* 
 
 void GrayXShearRounded::shearRow(DataBuffer& row) { moveWholePixels(row.getData()); }
 
-GrayXShearInterpolated::GrayXShearInterpolated(RowProviderInterface* input, const double* s,
-                                               PixelValue fill)
-    : XShear(factorOf(s), fill) {
-  const RgbGrayModel gray;
-  if (!connect(input, &gray, true)) return;
-  checkFill(PixelTypeGray, kGrayMessage);
-  if (!finish()) return;
-  shearer_.reset(createRowShearer(DataType8Bit, w_, true));
+BlendedXShear::BlendedXShear(const double& s, const PixelValue& fill) : XShear(s, fill) {}
+
+BlendedXShear::~BlendedXShear() = default;
+
+void BlendedXShear::makeShearer(DataType type) {
+  const long long bytes = static_cast<long long>(w_) * pixelBytes();
+  if (bytes <= std::numeric_limits<int>::max())
+    shearer_.reset(createRowShearer(type, static_cast<int>(bytes), true));
 }
 
-GrayXShearInterpolated::~GrayXShearInterpolated() = default;
-
-void GrayXShearInterpolated::shearRow(DataBuffer& row) {
+void BlendedXShear::shearRow(DataBuffer& row) {
   std::uint8_t* p = row.getData();
   if (fraction_ * 255 < 1 || !shearer_) {
     moveWholePixels(p);
@@ -177,8 +175,17 @@ void GrayXShearInterpolated::shearRow(DataBuffer& row) {
   getSize(out);
   fillPixels(p, w_, out.width - w_);
   buildBlendTable(table_, &fraction_);
-  shearer_->shearRow(p + shift_, p, table_);
+  shearer_->shearRow(p + static_cast<std::size_t>(shift_) * pixelBytes(), p, table_);
   if (shift_ >= 1) fillPixels(p, 0, shift_);
+}
+
+GrayXShearInterpolated::GrayXShearInterpolated(RowProviderInterface* input, const double* s,
+                                               PixelValue fill)
+    : BlendedXShear(factorOf(s), fill) {
+  const RgbGrayModel gray;
+  if (!connect(input, &gray, true)) return;
+  checkFill(PixelTypeGray, kGrayMessage);
+  if (finish()) makeShearer(DataType8Bit);
 }
 
 RgbXShearRounded::RgbXShearRounded(RowProviderInterface* input, const double* s, PixelValue fill)
@@ -193,29 +200,11 @@ void RgbXShearRounded::shearRow(DataBuffer& row) { moveWholePixels(row.getData()
 
 RgbXShearInterpolated::RgbXShearInterpolated(RowProviderInterface* input, const double* s,
                                              PixelValue fill)
-    : XShear(factorOf(s), fill) {
+    : BlendedXShear(factorOf(s), fill) {
   const RgbModel rgb(32);
   if (!connect(input, &rgb, false)) return;
   checkFill(PixelTypeRgb, "RgbXShearInterpolated");
-  if (!finish()) return;
-  if (w_ <= std::numeric_limits<int>::max() / 4)
-    shearer_.reset(createRowShearer(DataType32Bit, 4 * w_, true));
-}
-
-RgbXShearInterpolated::~RgbXShearInterpolated() = default;
-
-void RgbXShearInterpolated::shearRow(DataBuffer& row) {
-  std::uint8_t* p = row.getData();
-  if (fraction_ * 255 < 1 || !shearer_) {
-    moveWholePixels(p);
-    return;
-  }
-  Size out{};
-  getSize(out);
-  fillPixels(p, w_, out.width - w_);
-  buildBlendTable(table_, &fraction_);
-  shearer_->shearRow(p + 4 * static_cast<std::size_t>(shift_), p, table_);
-  if (shift_ >= 1) fillPixels(p, 0, shift_);
+  if (finish()) makeShearer(DataType32Bit);
 }
 
 // ---- plain data ------------------------------------------------------------------------

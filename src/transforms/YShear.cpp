@@ -17,7 +17,7 @@ namespace Oxel {
 
 namespace {
 
-// Largest block a Y shear allocates for its window and its column tables
+// Most bytes a Y shear allocates for its window and its column data
 // together; a wider or steeper shear is not valid.
 constexpr long long kMaxWindowBytes = 0x7FFFFFFFLL;
 
@@ -56,6 +56,8 @@ bool ScrollingDataBuffer::allocateRows(int count, int rowBytes) {
   const long long total = static_cast<long long>(count) * rowBytes;
   auto* block = static_cast<std::uint8_t*>(trackedAllocate(static_cast<std::size_t>(total)));
   if (!block) return false;
+  // Zeroed like every data buffer: no row's padding carries old heap bytes.
+  std::memset(block, 0, static_cast<std::size_t>(total));
   std::unique_ptr<std::uint8_t*[]> rows(new (std::nothrow) std::uint8_t*[count]);
   if (!rows) {
     trackedFree(block);
@@ -135,8 +137,10 @@ bool YShear::finish(bool interpolated) {
          : 0;
   if (ok && in.width > 0) {
     const long long rows = rise + 1LL;
-    long long bytes = rows * inputRowBytes;
-    if (interpolated) bytes += 256LL * in.width;
+    // The window, the column offsets and, interpolated, the fractions, the
+    // blend tables and up to four carries a column.
+    long long bytes = rows * inputRowBytes + 4LL * in.width;
+    if (interpolated) bytes += (8LL + 256 + 4) * in.width;
     ok = inputRowBytes > 0 && bytes <= kMaxWindowBytes;
   }
   if (ok) {

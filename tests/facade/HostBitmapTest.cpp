@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codecs/png/PngTestSupport.h"
+#include "facade/BitmapFixtures.h"
 #include "facade/FacadeState.h"
 #include "facade/FakeStreams.h"
 #include "facade/PrivateTemporaryFolder.h"
@@ -27,12 +28,8 @@ namespace {
 using PngTest::Rgba;
 using PngTest::RgbaImage;
 
-std::string dataFile(const std::string& name) {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "bitmaps" / name)
-      .string();
-}
-
-std::u16string wide(const std::string& path) { return Platform::toUtf16(path); }
+using BitmapFixtures::dataFile;
+using BitmapFixtures::wide;
 
 // Every test starts and ends without a facade (other suites want no session).
 class HostBitmaps : public ::testing::Test {
@@ -264,6 +261,27 @@ TEST_F(HostBitmaps, FiveBitRgbNeedsForce32) {
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want.at(y, x)[k], 8) << x << "," << y;
     }
   Velorin::DeleteBitmap(bitmap);
+}
+
+// Plain 16-bit and float samples have no colours to show: no bitmap, also
+// with force32, rather than samples read as pixels.
+TEST_F(HostBitmaps, DataSamplesGiveNoBitmap) {
+  Velorin::DeviceContext dc{32};
+  for (const char* name : {"raw_gray16.tif", "pil_float32.tif"}) {
+    SCOPED_TRACE(name);
+    const std::u16string path = wide(dataFile(name, "tiff"));
+    for (bool force32 : {false, true}) {
+      HBITMAP bitmap = reinterpret_cast<HBITMAP>(&bitmap);
+      EXPECT_EQ(Velorin::CreateBitmap(bitmap, path.c_str(), force32), E_FAIL);
+      EXPECT_EQ(bitmap, nullptr);
+      BITMAPINFO* dib = reinterpret_cast<BITMAPINFO*>(&dib);
+      EXPECT_EQ(Velorin::CreateBitmap(&dib, path.c_str(), force32), E_FAIL);
+      EXPECT_EQ(dib, nullptr);
+    }
+    HBITMAP bitmap = reinterpret_cast<HBITMAP>(&bitmap);
+    EXPECT_EQ(Velorin::CreateCompatibleBitmap(bitmap, path.c_str(), &dc), E_FAIL);
+    EXPECT_EQ(bitmap, nullptr);
+  }
 }
 
 TEST_F(HostBitmaps, BadArgumentsAndFiles) {

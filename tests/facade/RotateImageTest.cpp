@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codecs/png/PngTestSupport.h"
+#include "facade/BitmapFixtures.h"
 #include "facade/FacadeState.h"
 #include "oxel/DataBuffer.h"
 #include "oxel/FileReadDescriptor.h"
@@ -21,10 +22,7 @@
 
 namespace {
 
-std::string dataFile(const std::string& name) {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "bitmaps" / name)
-      .string();
-}
+using BitmapFixtures::dataFile;
 
 class RotateImage : public ::testing::Test {
  protected:

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/png/PngTestSupport.h"
+#include "facade/BitmapFixtures.h"
 #include "facade/FacadeState.h"
 #include "oxel/Velorin.h"
 #include "platform/ScratchDirectory.h"
@@ -22,12 +24,8 @@
 
 namespace {
 
-std::string dataFile(const std::string& name) {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "bitmaps" / name)
-      .string();
-}
-
-std::u16string wide(const std::string& path) { return Platform::toUtf16(path); }
+using BitmapFixtures::dataFile;
+using BitmapFixtures::wide;
 
 std::vector<char> bytesOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -168,6 +166,36 @@ TEST_F(Thumbnails, BitonalInkStaysBlack) {
   // The unscaled source stays bitonal; a shrink below 0.3 resamples to gray.
   EXPECT_TRUE(sawBitonal);
   EXPECT_TRUE(sawGray);
+}
+
+// Models the PNG writer refuses are raised to 32-bit RGB: 16-bit RGB gives
+// its colours, plain 16-bit and float samples cannot be raised and give no
+// thumbnail.
+TEST_F(Thumbnails, RefusedModelsAreRaisedOrRefused) {
+  HRESULT hr;
+  int width, height, bits;
+  const Decoded png = thumbnail("im_rgb555_w7.bmp", hr, width, height, bits);
+  ASSERT_EQ(hr, S_OK);
+  EXPECT_EQ(bits, 16);
+  const PngTest::RgbaImage want = PngTest::readPam(dataFile("im_rgb555_w7.pam"));
+  ASSERT_TRUE(png.ok);
+  ASSERT_EQ(png.width, want.width);
+  ASSERT_EQ(png.height, want.height);
+  for (int y = 0; y < want.height; ++y)
+    for (int x = 0; x < want.width; ++x)
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(png.at(x, y)[k], want.at(y, x)[k], 8);
+
+  for (const char* name : {"raw_gray16.tif", "pil_float32.tif"}) {
+    SCOPED_TRACE(name);
+    const std::string target = dir.file(std::string(name) + ".png");
+    width = height = -1;
+    EXPECT_EQ(Velorin::ImageFileToThumbnailFile(wide(dataFile(name, "tiff")).c_str(),
+                                                wide(target).c_str(), &width, &height, nullptr),
+              E_FAIL);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
 }
 
 TEST_F(Thumbnails, FailuresLeaveNoThumbnail) {

@@ -236,6 +236,23 @@ TEST_F(RotateTest, TiledYPassAgreesWithTheWindowedPass) {
   }
 }
 
+// The Y pass is tiled when the first pass's row bytes times the window rows,
+// ceil(|sin A| (width - 1)) + 1, exceed the threshold. A 60 x 40 RGB image
+// at 30 degrees: the first pass is 60 + round(tan(15 deg) 39) = 70 wide, so
+// 280 bytes times 36 rows.
+TEST_F(RotateTest, WindowEstimatePicksTheTiledPass) {
+  const Rows in = coordinateImage(60, 40);
+  const double angle = degrees(30);
+  for (auto [threshold, tiled] : {std::pair{10080, false}, std::pair{10079, true}}) {
+    SCOPED_TRACE(threshold);
+    RotateTestHook::setTiledThreshold(threshold);
+    Rotate rotation(provider(RgbModel(32), 60, in), &angle, rgbValue(0), true, false);
+    ASSERT_TRUE(rotation.isValid());
+    EXPECT_EQ(rotation.getFirstShearSize(), (Size{70, 40}));
+    EXPECT_EQ(rotation.isTiled(), tiled);
+  }
+}
+
 TEST_F(RotateTest, ConvertModelPicksTheRotationModel) {
   RgbGrayModel clearLevel;
   clearLevel.setTransparent(3);
@@ -315,8 +332,14 @@ TEST_F(RotateTest, AnglesAndCodesOutsideTheRangeAreNotValid) {
     EXPECT_FALSE(turned.isValid());
     EXPECT_EQ(deletions, 1);
   }
-  // A model no shear serves.
+  // Sheared sizes past int32 are refused before any row is read.
   int deletions = 0;
+  auto* huge = new ClaimedSizeProvider(RgbModel(32), Size{1 << 30, 1 << 30}, &deletions);
+  Rotate tooWide(huge, &angle, rgbValue(0), true, false);
+  EXPECT_FALSE(tooWide.isValid());
+  EXPECT_EQ(deletions, 1);
+  deletions = 0;
+  // A model no shear serves.
   Rotate packed(provider(RgbModel5b(PixelTypeBgr, PackedLayout555), 3, Rows(3, Bytes(8))), &angle,
                 PixelValue(PixelTypeBgr), true, false);
   EXPECT_FALSE(packed.isValid());
@@ -353,22 +376,23 @@ Point2d sourceOf(int X, int Y, double angle, double ox, double oy) {
 
 // Every target pixel that shows the image lies within 2 px of where the
 // frame puts the source pixel it shows: the rounded shears and the integer
-// box offset that mapOffset carries through the turn stay below that.
+// box offset that mapOffset carries through the turn stay below that. The
+// frames beyond 45 degrees take an orientation first (OrientedRotate).
 TEST_F(RotateTest, PlannerTurnsFramesByTheRotation) {
   const int W = 60, H = 40;
   Image image(provider(RgbModel(32), W, coordinateImage(W, H)), kAutomaticTiles);
-  const int target[2] = {110, 100};
-  for (double d : {30.0, -30.0}) {
+  const int target[2] = {160, 160};
+  for (double d : {30.0, -30.0, 120.0, -150.0, 210.0}) {
     SCOPED_TRACE(d);
     const double angle = degrees(d);
-    const double ox = 40, oy = 20;
+    const double ox = 80, oy = 80;
     TransformPlanner planner(&image, target);
     setTurnedFrame(planner, W, H, angle, ox, oy);
     planner.setBackground(rgbValue(0));
     std::unique_ptr<RowProviderInterface> rows(planner.build(ResampleKernelNone, false, true));
     ASSERT_NE(rows, nullptr);
     Size size{};
-    EXPECT_EQ(rows->getSize(size), (Size{110, 100}));
+    EXPECT_EQ(rows->getSize(size), (Size{160, 160}));
     const auto marks = marksOf(pullAll(*rows, 4));
     double worst = 0;
     for (const Mark& m : marks) {

@@ -662,6 +662,7 @@ TEST_F(ShearsTest, SizesPastInt32AndHugeWindowsAreRefused) {
       {"x rows too large", false, {600000000, 2}, 0.0},
       {"y higher than int32", true, {1 << 30, 10}, 4.0},
       {"y window too large", true, {100000, 1}, 1000.0},
+      {"y columns beyond the budget", true, {200000000, 1}, 1e-9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

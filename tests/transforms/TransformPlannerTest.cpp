@@ -14,11 +14,13 @@
 
 #include "core/codec/ImageRowsProvider.h"
 #include "core/codec/TestCodec.h"
+#include "core/codec/TweakedTestCodec.h"
 #include "core/filters/RowListProvider.h"
 #include "core/image/Orient.h"
 #include "core/image/TiledImage.h"
 #include "core/session/SessionFixture.h"
 #include "oxel/ColorModels.h"
+#include "oxel/Exceptions.h"
 #include "oxel/FileReadDescriptor.h"
 #include "oxel/Image.h"
 #include "oxel/ImageFilter.h"
@@ -261,6 +263,9 @@ TEST_F(TransformPlannerTest, FramesThatCannotBeServedGiveNoChain) {
       {"image right of the target", {8, 8}, {{9.0, 0.0}, {5, 0}, {0, 4}}},
       {"image above the target", {8, 8}, {{0.0, -6.0}, {5, 0}, {0, 4}}},
       {"mirrored image left of the target", {8, 8}, {{-1.0, 0.0}, {-5, 0}, {0, 4}}},
+      {"vanishing image far away", {8, 8}, {{1e10, 0.0}, {1e-300, 0}, {0, 4}}},
+      {"image too wide to scale", {8, 8}, {{0.0, 0.0}, {1e300, 0}, {0, 4}}},
+      {"axes too long to measure", {8, 8}, {{0.0, 0.0}, {1e300, 1e300}, {-1e300, 1e300}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -506,6 +511,28 @@ TEST_F(SubSampledPlannerTest, OtherImagesAreScaledFromTheirOwnRows) {
     ASSERT_NE(chain, nullptr);
     EXPECT_EQ(pull(*chain, kTarget), halvedByTheScaler(0));
     EXPECT_EQ(codec.count("createRowIterator"), iteratorsBefore);
+  }
+}
+
+// A damaged file's error reaches the caller of build as it was raised.
+TEST_F(SubSampledPlannerTest, ErrorsOfTheFilePassOut) {
+  TestCodecs::TweakedTestCodec damaged(TestCodecs::Tweaks{.regionThrows = true});
+  TestCodecs::FrameSpec frame;
+  frame.width = kWidth;
+  frame.height = kHeight;
+  frame.cheapRereads = true;
+  damaged.addFile(u"damaged.tst", {IdentifyResultThisFormat, {frame}});
+  FileReadDescriptor descriptor(TestCodecs::pathOf(u"damaged.tst"), &damaged);
+  Image image(descriptor, static_cast<TileSizeCode>(5));
+  try {
+    std::unique_ptr<RowProviderInterface> chain(halve(&image, 0));
+    ADD_FAILURE() << "no error";
+  } catch (OXELException* e) {
+    CaughtException owned(e);
+    auto* codecError = dynamic_cast<FormatCodecException*>(e);
+    ASSERT_NE(codecError, nullptr);
+    EXPECT_EQ(codecError->getCode(), 8);
+    EXPECT_EQ(e->getMessage(), AsciiStringBuffer("Corrupt image file"));
   }
 }
 

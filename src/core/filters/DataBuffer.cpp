@@ -12,6 +12,9 @@ namespace {
 std::uint8_t* allocateBytes(int bytes) {
   void* block = trackedAllocate(static_cast<std::size_t>(bytes));
   if (!block) throw std::bad_alloc();
+  // Zeroed, so that the padding past a row's last pixel never carries old
+  // heap bytes into a caller's buffer.
+  std::memset(block, 0, static_cast<std::size_t>(bytes));
   return static_cast<std::uint8_t*>(block);
 }
 
