@@ -11,6 +11,7 @@
 
 #include "core/image/ComposeTestSupport.h"
 #include "core/image/ImageContextImp.h"
+#include "core/image/StaticImage.h"
 #include "core/image/TiledImage.h"
 #include "core/session/SessionFixture.h"
 #include "oxel/DataModel.h"
@@ -159,6 +160,23 @@ TEST_F(ImageContextTest, ViewsCoverTheRegionInEachUnit) {
     EXPECT_EQ(contextCode([&] { read(c.last + 1); }), 2);
     EXPECT_EQ(contextCode([&] { read(c.first - 1); }), 2);
   }
+}
+
+TEST_F(ImageContextTest, ViewsBeyondTheIntRangeAreRefused) {
+  // Far right in a wide 64-bit image, the 1-bit view would start past 2^31.
+  std::uint64_t pixel = 0;
+  Oxel::StaticImage image;
+  image.construct(&pixel, 8, 8, Size{1, 1}, plainModel(DataType64Bit));
+  auto make = [&](int x0) { Oxel::ThreadSafeContextImp context(image, Size{1, 1}, Offset{x0, 0}); };
+  try {
+    make(40000000);
+    ADD_FAILURE() << "no error";
+  } catch (Oxel::ImageException* e) {
+    Oxel::CaughtException owned(e);
+    EXPECT_EQ(e->getCode(), 0);
+    EXPECT_EQ(e->getMessage(), Oxel::AsciiStringBuffer("Image::createContext: Region Out Of Bounds"));
+  }
+  EXPECT_EQ(contextCode([&] { make(30000000); }), -1);
 }
 
 TEST_F(ImageContextTest, TypedPixelsLandWhereTheImageHasThem) {
