@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+
 #include <cstdint>
 #include <memory>
 
@@ -141,7 +142,7 @@ class TiledImage : public ImageImp {
   std::int32_t tileWidth_ = 0;
   ReadManyWriteOneLock* imageLock_ = nullptr;
   PagingSystemInterface* tileSource_ = nullptr;
-  // Set by tile writes, which contexts make from their own threads.
+  // Set by tile writes on any thread, read by every read of the image.
   std::atomic<bool> modified_{false};
   bool constructed_ = false;
   bool tileLocking_ = true;
