@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "codecs/common/FileCreationProbe.h"
@@ -170,15 +171,28 @@ int countDirectoryFrames(TIFF* tif, int directory, bool allowReduced, bool allow
 }
 
 namespace {
-Oxel::StringBuffer& csvFolder() {
-  static Oxel::StringBuffer folder;
-  return folder;
+// One folder for the whole process, set and read by codecs on any thread.
+struct CsvFolder {
+  std::mutex lock;
+  Oxel::StringBuffer folder;
+};
+CsvFolder& csvFolder() {
+  static CsvFolder setting;
+  return setting;
 }
 }  // namespace
 
-const Oxel::StringBuffer& geoTiffCsvFolderSetting() { return csvFolder(); }
+Oxel::StringBuffer geoTiffCsvFolderSetting() {
+  CsvFolder& setting = csvFolder();
+  std::lock_guard<std::mutex> hold(setting.lock);
+  return setting.folder;
+}
 
-void setGeoTiffCsvFolderSetting(const Oxel::StringBuffer& folder) { csvFolder() = folder; }
+void setGeoTiffCsvFolderSetting(const Oxel::StringBuffer& folder) {
+  CsvFolder& setting = csvFolder();
+  std::lock_guard<std::mutex> hold(setting.lock);
+  setting.folder = folder;
+}
 
 TiffFormatCodec::TiffFormatCodec(int mode) : lzwAllowed_(mode > 0), geoTiffMode_(mode == 2) {
   silenceTiffHandlers();

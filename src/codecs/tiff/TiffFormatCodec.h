@@ -5,6 +5,7 @@
 #include "oxel/HeapOperators.h"
 #include "oxel/ImageFormatCodec.h"
 #include "oxel/ImageFormatCodecStreamingInterface.h"
+#include "oxel/StringBuffer.h"
 
 namespace Oxel {
 class StringBuffer;
@@ -77,7 +78,7 @@ int countDirectoryFrames(TIFF* handle, int directory, bool allowReduced, bool al
 bool selectTiffDirectory(TIFF* handle, int directory);
 
 // The process-wide GeoTIFF table folder (UTF-16 or empty). No operation of the
-// library sets it: the GeoTIFF reader stores the folder it was given, under
-// the GeoTIFF lock.
-const Oxel::StringBuffer& geoTiffCsvFolderSetting();
+// library sets it: the GeoTIFF reader stores the folder it was given. Read
+// and written under a lock of its own; the reader gets a copy.
+Oxel::StringBuffer geoTiffCsvFolderSetting();
 void setGeoTiffCsvFolderSetting(const Oxel::StringBuffer& folder);

@@ -310,7 +310,7 @@ void TiledImage::construct(const ImageRep& other) {
   size_ = source->size_;
   tileWidth_ = source->tileWidth_;
   tileHeight_ = source->tileHeight_;
-  modified_ = source->modified_;
+  modified_ = source->modified_.load();
   constructed_ = source->constructed_;
   tileSource_ = source->tileSource_;
   // A copy of a detached image must not read the file again either.

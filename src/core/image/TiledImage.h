@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <memory>
 
@@ -140,7 +142,8 @@ class TiledImage : public ImageImp {
   std::int32_t tileWidth_ = 0;
   ReadManyWriteOneLock* imageLock_ = nullptr;
   PagingSystemInterface* tileSource_ = nullptr;
-  bool modified_ = false;
+  // Set by tile writes on any thread, read by every read of the image.
+  std::atomic<bool> modified_{false};
   bool constructed_ = false;
   bool tileLocking_ = true;
   bool lockingFixed_ = false;
