@@ -7,7 +7,6 @@
 #include "oxel/RowProviderInterface.h"
 #include "transforms/CreateResampler.h"
 #include "transforms/ReorientFilter.h"
-#include "transforms/Scale.h"
 
 namespace Oxel {
 
@@ -19,9 +18,7 @@ RowProviderInterface* transformScaledReadRows(RowProviderInterface* rows, const 
   RowProviderInterface* scaled = rows;
   if (!(size == target)) {
     const int wanted[2] = {target.width, target.height};
-    scaled = kernel == ResampleKernelNone
-                 ? createScale(rows, target)
-                 : createResampler(rows, wanted, static_cast<ResampleKernel>(kernel), true, false);
+    scaled = createResampler(rows, wanted, static_cast<ResampleKernel>(kernel), true, false);
     if (scaled && !scaled->isValid()) {
       delete scaled;
       return nullptr;
