@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "oxel/ColorModelInterface.h"
 #include "oxel/DataModel.h"
 #include "oxel/RgbGrayModel.h"
 #include "oxel/RgbPaletteModel.h"
@@ -47,6 +48,39 @@ bool clipRegionToImage(const Size& imageSize, const Size& regionSize,
   return inside(regionOffset.x, regionOffset.y) &&
          inside(std::int64_t(regionOffset.x) + regionSize.width - 1,
                 std::int64_t(regionOffset.y) + regionSize.height - 1);
+}
+
+bool regionInside(const Size& image, const Size& size, const Offset& origin) {
+  if (size.width < 1 || size.height < 1 || origin.x < 0 || origin.y < 0) return false;
+  return static_cast<std::int64_t>(origin.x) + size.width <= image.width &&
+         static_cast<std::int64_t>(origin.y) + size.height <= image.height;
+}
+
+RowProviderInterface* convertToModel(RowProviderInterface* source, const DataModel* model) {
+  std::unique_ptr<RowProviderInterface> owned(source);
+  const DataModel* from = source->getDataModel();
+  if (from && model && !(*model != *from)) return owned.release();
+  const auto* fromSide = dynamic_cast<const ColorModelInterface*>(from);
+  const auto* toSide = dynamic_cast<const ColorModelInterface*>(model);
+  if (!fromSide || !toSide) return nullptr;
+  if (fromSide->canConvertTo(toSide)) return fromSide->createConverterTo(toSide, owned.release());
+  if (toSide->canConvertFrom(fromSide))
+    return toSide->createConverterFrom(fromSide, owned.release());
+  return nullptr;
+}
+
+RowProviderInterface* clipToImage(const Size& image, RowProviderInterface* source,
+                                  Offset& origin) {
+  std::unique_ptr<RowProviderInterface> owned(source);
+  Size size;
+  owned->getSize(size);
+  if (clipRegionToImage(image, size, origin)) return owned.release();
+  Box region(origin, size);
+  std::unique_ptr<InputClipFilter> clip(
+      new InputClipFilter(Box(Offset{0, 0}, image), owned.release(), region));
+  if (!clip->isValid()) return nullptr;
+  origin = region.min;
+  return clip.release();
 }
 
 // ---- KeyColorMapper ---------------------------------------------------------------------

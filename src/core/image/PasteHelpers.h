@@ -21,6 +21,19 @@ bool modelHasTransparency(const DataModel& model);
 // Whether the region (both corners) lies inside an image of that size.
 bool clipRegionToImage(const Size& imageSize, const Size& regionSize, const Offset& regionOffset);
 
+// Whether a region of at least 1 x 1 lies wholly inside an image of that size.
+bool regionInside(const Size& image, const Size& size, const Offset& origin);
+
+// The source itself when its model equals the model, else the converter one
+// of the two colour models offers; null, with the source deleted, when
+// neither converts. Owns the source from the call.
+RowProviderInterface* convertToModel(RowProviderInterface* source, const DataModel* model);
+
+// The source itself when its region (origin, its size) lies inside the image;
+// else an InputClipFilter over it, with the origin moved to the clipped
+// region's; null, with the source deleted, when nothing of it is inside.
+RowProviderInterface* clipToImage(const Size& image, RowProviderInterface* source, Offset& origin);
+
 // Gives every transparent pixel of the source one key value, and no opaque
 // pixel that value, so that a transparent paste can compare with the key.
 class KeyColorMapper : public ImageFilter {

@@ -36,12 +36,6 @@ namespace {
   raise<ImageConstructionException>(message, code);
 }
 
-// Both corners of a region of at least 1 x 1 inside the image.
-bool inside(const Size& image, const Size& size, const Offset& origin) {
-  if (size.width < 1 || size.height < 1 || origin.x < 0 || origin.y < 0) return false;
-  return static_cast<std::int64_t>(origin.x) + size.width <= image.width &&
-         static_cast<std::int64_t>(origin.y) + size.height <= image.height;
-}
 
 // The runs of the row just read, clamped to the source width.
 template <class F>
@@ -146,7 +140,7 @@ void StaticImage::removeContext(int contextId) { contexts_.removeAt(contextId); 
 // A static context is writable whatever the access mode, and keeps no tile
 // copies: it works on the buffer.
 ImageContextRep* StaticImage::createContext(int, const Size& size, const Offset& origin, int) {
-  if (!inside(size_, size, origin))
+  if (!regionInside(size_, size, origin))
     raise<ImageException>("Image::createContext: Region Out Of Bounds", 0);
   std::unique_ptr<ThreadSafeContextImp> context(new ThreadSafeContextImp(*this, size, origin));
   const int id = contexts_.add(static_cast<ImageContextRep*>(context.get()));
@@ -163,7 +157,7 @@ RowProviderInterface* StaticImage::read(const Size& size, const Offset& origin) 
 
 RowProviderInterface* StaticImage::readOriented(const Size& size, const Offset& origin,
                                                 OrientationCode orientation) {
-  if (!inside(size_, size, origin)) raise<ImageException>("Image::read: Region Out Of Bounds", 0);
+  if (!regionInside(size_, size, origin)) raise<ImageException>("Image::read: Region Out Of Bounds", 0);
   return createRowComposer(this, size, origin, orientation);
 }
 
@@ -178,44 +172,18 @@ void StaticImage::clear() {
 
 RowProviderInterface* StaticImage::prepareSource(RowProviderInterface* source, Offset& origin,
                                                  const char* message) {
-  return clipSource(convertSource(source, message), origin);
+  return clipToImage(size_, convertSource(source, message), origin);
 }
 
 RowProviderInterface* StaticImage::convertSource(RowProviderInterface* source,
                                                  const char* message) {
-  std::unique_ptr<RowProviderInterface> owned(source);
-  const DataModel* from = source->getDataModel();
-  if (!(from && model_ && !(*model_ != *from))) {
-    const auto* fromSide = dynamic_cast<const ColorModelInterface*>(from);
-    const auto* toSide = dynamic_cast<const ColorModelInterface*>(model_.get());
-    RowProviderInterface* converted = nullptr;
-    if (fromSide && toSide) {
-      if (fromSide->canConvertTo(toSide))
-        converted = fromSide->createConverterTo(toSide, owned.release());
-      else if (toSide->canConvertFrom(fromSide))
-        converted = toSide->createConverterFrom(fromSide, owned.release());
-    }
-    if (!converted) {
-      // The paste error is thrown as the root class on purpose.
-      if (std::strcmp(message, "StaticImage::paste") == 0) raiseAsRoot<ImageException>(message, 1);
-      raise<ImageException>(message, 1);
-    }
-    owned.reset(converted);
+  RowProviderInterface* converted = convertToModel(source, model_.get());
+  if (!converted) {
+    // The paste error is thrown as the root class on purpose.
+    if (std::strcmp(message, "StaticImage::paste") == 0) raiseAsRoot<ImageException>(message, 1);
+    raise<ImageException>(message, 1);
   }
-  return owned.release();
-}
-
-RowProviderInterface* StaticImage::clipSource(RowProviderInterface* source, Offset& origin) {
-  std::unique_ptr<RowProviderInterface> owned(source);
-  Size size;
-  owned->getSize(size);
-  if (clipRegionToImage(size_, size, origin)) return owned.release();
-  Box region(origin, size);
-  std::unique_ptr<InputClipFilter> clip(
-      new InputClipFilter(Box(Offset{0, 0}, size_), owned.release(), region));
-  if (!clip->isValid()) return nullptr;
-  origin = region.min;
-  return clip.release();
+  return converted;
 }
 
 bool StaticImage::prepareTransparency(std::unique_ptr<RowProviderInterface>& source,

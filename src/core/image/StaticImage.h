@@ -94,7 +94,6 @@ class StaticImage : public ImageImp {
                                       const char* message);
   // The source in the image's model (code 1 with the message).
   RowProviderInterface* convertSource(RowProviderInterface* source, const char* message);
-  RowProviderInterface* clipSource(RowProviderInterface* source, Offset& origin);
   // The transparency of a paste; may wrap the source in a key mapper.
   bool prepareTransparency(std::unique_ptr<RowProviderInterface>& source, bool transparent,
                            PixelValue& key) const;

@@ -54,12 +54,6 @@ FileReadDescriptorImp& impOf(const FileReadDescriptor& d) {
   return *imp;
 }
 
-// Both corners of a region of at least 1 x 1 inside the image.
-bool regionInside(const Size& image, const Size& size, const Offset& origin) {
-  if (size.width < 1 || size.height < 1 || origin.x < 0 || origin.y < 0) return false;
-  return static_cast<std::int64_t>(origin.x) + size.width <= image.width &&
-         static_cast<std::int64_t>(origin.y) + size.height <= image.height;
-}
 
 // The source pixel (column, row) that an oriented write with the code puts on
 // the image pixel p of a footprint at origin.
@@ -422,33 +416,9 @@ RowProviderInterface* TiledImage::readOriented(const Size& size, const Offset& o
 }
 
 RowProviderInterface* TiledImage::convertSource(RowProviderInterface* source) {
-  std::unique_ptr<RowProviderInterface> owned(source);
-  const DataModel* from = source->getDataModel();
-  if (from && model_ && !(*model_ != *from)) return owned.release();
-  const auto* fromSide = dynamic_cast<const ColorModelInterface*>(from);
-  const auto* toSide = dynamic_cast<const ColorModelInterface*>(model_.get());
-  if (!fromSide || !toSide) raise<ImageException>("TiledImage::paste", 1);
-  RowProviderInterface* converted = nullptr;
-  if (fromSide->canConvertTo(toSide))
-    converted = fromSide->createConverterTo(toSide, owned.release());
-  else if (toSide->canConvertFrom(fromSide))
-    converted = toSide->createConverterFrom(fromSide, owned.release());
+  RowProviderInterface* converted = convertToModel(source, model_.get());
   if (!converted) raise<ImageException>("TiledImage::paste", 1);
   return converted;
-}
-
-RowProviderInterface* TiledImage::clipSource(RowProviderInterface* source, Offset& origin) {
-  Size size;
-  source->getSize(size);
-  if (clipRegionToImage(size_, size, origin)) return source;
-  Box region(origin, size);
-  auto* clip = new InputClipFilter(Box(Offset{0, 0}, size_), source, region);
-  if (!clip->isValid()) {
-    delete clip;
-    return nullptr;
-  }
-  origin = region.min;
-  return clip;
 }
 
 void TiledImage::paste(RowProviderInterface* source, const Offset& origin, bool transparent) {
@@ -457,7 +427,7 @@ void TiledImage::paste(RowProviderInterface* source, const Offset& origin, bool 
   flushWritableContexts();
   owned.reset(convertSource(owned.release()));
   Offset at = origin;
-  owned.reset(clipSource(owned.release(), at));
+  owned.reset(clipToImage(size_, owned.release(), at));
   if (!owned) return;
   PixelValue key(PixelTypeData1);
   if (transparent) {
@@ -488,7 +458,7 @@ void TiledImage::blend(RowProviderInterface* source, const Offset& origin, int o
   flushWritableContexts();
   owned.reset(convertSource(owned.release()));
   Offset at = origin;
-  owned.reset(clipSource(owned.release(), at));
+  owned.reset(clipToImage(size_, owned.release(), at));
   if (!owned) return;
   const DataModel* m = owned->getDataModel();
   transparent = transparent && m && m->getDataModelType() == DataModelTypeRgb &&

@@ -115,9 +115,6 @@ class TiledImage : public ImageImp {
  private:
   // The source in the image's model ("TiledImage::paste", code 1).
   RowProviderInterface* convertSource(RowProviderInterface* source);
-  // The source cropped to the image, the origin moved; null when nothing of
-  // it falls inside (the source is then deleted).
-  RowProviderInterface* clipSource(RowProviderInterface* source, Offset& origin);
   void constructBlank(const Size& size, const DataModel& model, PixelValue clearColor,
                       TileSizeCode tileSize, bool locked);
   void setTileGeometry(TileSizeCode code);
