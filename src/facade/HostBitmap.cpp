@@ -4,9 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "oxel/FileSpecifier.h"
-#include "oxel/StringBuffer.h"
-
 std::int64_t dibStride(std::int64_t width, int bitsPerPixel) {
   return (width * bitsPerPixel + 31) / 32 * 4;
 }
@@ -126,10 +123,4 @@ bool readHostPath(const char16_t* path, std::u16string& out) {
   }
   out = std::move(text);
   return true;
-}
-
-Oxel::FileSpecifier hostPathSpecifier(const std::u16string& path) {
-  return Oxel::FileSpecifier(Oxel::StringBuffer(static_cast<int>(2 * (path.size() + 1)),
-                                                path.c_str(), StringEncodingUtf16),
-                             FileSpecifierPath);
 }

@@ -5,10 +5,6 @@
 
 #include "oxel/Velorin.h"
 
-namespace Oxel {
-class FileSpecifier;
-}
-
 // The object behind an HBITMAP: a header with its colour table and the
 // pixel rows, bottom-up, stride bytes apart. A DIB section keeps the pixels
 // as its header describes them; a device bitmap keeps them in the device's
@@ -51,5 +47,3 @@ void destroyBitmap(VelorinBitmap* bitmap);
 // (a lone surrogate).
 bool readHostPath(const char16_t* path, std::u16string& out);
 
-// A path specifier: UTF-16 with its terminator counted.
-Oxel::FileSpecifier hostPathSpecifier(const std::u16string& path);

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <memory>
 
-#include "codecs/png/PngFormatCodec.h"
 #include "facade/FacadeBoundary.h"
 #include "facade/FacadeRowFilters.h"
 #include "facade/FacadeState.h"
@@ -15,6 +14,7 @@
 #include "oxel/ColorModels.h"
 #include "oxel/DataModel.h"
 #include "oxel/FileWriteDescriptor.h"
+#include "oxel/ImageFormatCodec.h"
 #include "oxel/Geometry.h"
 #include "oxel/Image.h"
 #include "oxel/RowProviderInterface.h"
@@ -32,12 +32,6 @@ constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(5);
 bool isRgb(const DataModel* model, int bits) {
   return model && model->getDataModelType() == DataModelTypeRgb &&
          model->getDataType() == DataType32Bit && model->getBitsPerPixel() == bits;
-}
-
-PngFormatCodec* facadePngCodec() {
-  for (ImageFormatCodec* codec : getFacadeState()->codecs)
-    if (auto* png = dynamic_cast<PngFormatCodec*>(codec)) return png;
-  return nullptr;
 }
 
 // Writes every byte, retrying interruptions and partial writes.
@@ -128,7 +122,7 @@ HRESULT writeThumbnail(Image* source, const std::u16string& target, int* width, 
     if (!scaledModel) return E_FAIL;
     if (bitsPerPixel) *bitsPerPixel = storageBitsForDataType(scaledModel->getDataType());
 
-    PngFormatCodec* codec = facadePngCodec();
+    ImageFormatCodec* codec = findCodecForFormat(Velorin::ImageFormatPng);
     if (!codec || !codec->supportsFeature(CodecFeatureDataStreams)) return E_FAIL;
     WriteBufferedStream stream;
     FileWriteDescriptor descriptor(codec);

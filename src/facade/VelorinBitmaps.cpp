@@ -26,7 +26,7 @@ namespace {
 HRESULT openHostFile(const char16_t* path, bool checked, std::unique_ptr<FileReadDescriptor>& out) {
   std::u16string name;
   if (!readHostPath(path, name)) return E_FAIL;
-  const FileSpecifier spec = hostPathSpecifier(name);
+  const FileSpecifier spec = facadePathSpecifier(name);
   ImageFormatCodec* codec = nullptr;
   if (FileReadDescriptor::identify(spec, &codec) != IdentifyResultThisFormat) return E_FAIL;
   if (checked) {

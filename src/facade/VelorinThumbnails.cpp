@@ -32,7 +32,7 @@ HRESULT Velorin::ImageFileToThumbnailFile(const char16_t* source, const char16_t
     std::u16string from, to;
     if (!width || !height || !readHostPath(source, from) || !readHostPath(target, to))
       return E_FAIL;
-    const FileSpecifier spec = hostPathSpecifier(from);
+    const FileSpecifier spec = facadePathSpecifier(from);
     ImageFormatCodec* codec = nullptr;
     if (FileReadDescriptor::identify(spec, &codec) != IdentifyResultThisFormat) return E_FAIL;
     std::unique_ptr<Image> image;
