@@ -3,6 +3,7 @@
 #include "core/image/TiledImage.h"
 #include "oxel/DataModel.h"
 #include "oxel/Geometry.h"
+#include "oxel/Image.h"
 #include "oxel/PixelTypes.h"
 
 namespace Oxel {
@@ -34,7 +35,7 @@ ReorientFilter::ReorientFilter(RowProviderInterface* input, OrientationCode code
   } else {
     Size in{};
     owned->getSize(in);
-    const Size size = code >= 4 ? Size{in.height, in.width} : in;
+    const Size size = orientedSize(code, in);
     PixelValue clear(model->getPixelType());
     clear.clear();
     image_ = std::make_unique<TiledImage>();

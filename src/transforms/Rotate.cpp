@@ -9,6 +9,7 @@
 #include "core/image/TiledImage.h"
 #include "oxel/ColorModels.h"
 #include "oxel/DataModel.h"
+#include "oxel/Image.h"
 #include "transforms/RotateTestHook.h"
 #include "transforms/ShearSupport.h"
 #include "transforms/Shears.h"
@@ -247,7 +248,7 @@ OrientedRotate::OrientedRotate(RowProviderInterface* input, OrientationCode code
     return;
   }
   converted->convertPixelValue(fill_);
-  const Size size = code >= 4 ? Size{in.height, in.width} : in;
+  const Size size = orientedSize(code, in);
   // An oriented write with code k is undone by an oriented read with k; for
   // the image to show what a read with the code delivers, codes 5 and 6,
   // each the other's inverse, are exchanged.

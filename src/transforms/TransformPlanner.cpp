@@ -12,6 +12,7 @@
 #include "oxel/ColorModels.h"
 #include "oxel/Exceptions.h"
 #include "oxel/FileReadDescriptor.h"
+#include "oxel/Image.h"
 #include "oxel/ImageContext.h"
 #include "oxel/ImageFilter.h"
 #include "oxel/RowProviderInterface.h"
@@ -100,18 +101,7 @@ bool readPixel(Image& image, ImageImp& imp, int x, int y, PixelValue& out) {
 // The region of the oriented layout (code) in the image's stored
 // coordinates, W x H the stored size.
 Box toStoredRegion(const Box& region, OrientationCode code, int W, int H) {
-  auto map = [&](Offset p) {
-    switch (code) {
-      case 1: return Offset{W - 1 - p.x, p.y};
-      case 2: return Offset{p.x, H - 1 - p.y};
-      case 3: return Offset{W - 1 - p.x, H - 1 - p.y};
-      case 4: return Offset{p.y, p.x};
-      case 5: return Offset{W - 1 - p.y, p.x};
-      case 6: return Offset{p.y, H - 1 - p.x};
-      case 7: return Offset{W - 1 - p.y, H - 1 - p.x};
-      default: return p;
-    }
-  };
+  auto map = [&](Offset p) { return orientedPixel(code, Size{W, H}, Offset{0, 0}, p.x, p.y); };
   const Offset a = map(region.min);
   const Offset b = map(region.max);
   Box stored;
@@ -292,7 +282,7 @@ RowProviderInterface* TransformPlanner::build(ResampleKernel kernel, bool fast, 
 
   const double lx = xAxis_.getLength(), ly = yAxis_.getLength();
   const bool transposedCode = code >= 4;
-  Box B(Offset{0, 0}, transposedCode ? Size{H, W} : Size{W, H});
+  Box B(Offset{0, 0}, orientedSize(code, Size{W, H}));
   const double sx = transposedCode ? H / ly : W / lx;
   const double sy = transposedCode ? W / lx : H / ly;
   const double tx = transposedCode ? ly / H : lx / W;
