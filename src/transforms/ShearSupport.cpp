@@ -36,6 +36,11 @@ bool connectInput(ImageFilter& filter, RowProviderInterface* input, const DataMo
   return true;
 }
 
+const double& factorOf(const double* s) {
+  static const double zero = 0.0;
+  return s ? *s : zero;
+}
+
 void initNotValid(ImageFilter& filter) {
   filter.initWithModel(Size{}, DataModel(SampleFormatUnsigned, DataType8Bit, 8));
 }

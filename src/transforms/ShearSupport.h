@@ -36,6 +36,8 @@ bool connectInput(ImageFilter& filter, RowProviderInterface* input, const DataMo
 // The size 0 x 0 and an 8-bit plain model, so that a filter that is not
 // valid still answers its size, model and row bytes.
 void initNotValid(ImageFilter& filter);
+// The factor a shear is made with: *s, or 0 for a null factor.
+const double& factorOf(const double* s);
 // Writes count pixels of pixelBytes bytes each, all equal to value.
 void fillPixels(std::uint8_t* at, int count, const std::uint8_t* value, int pixelBytes);
 

@@ -137,16 +137,11 @@ namespace {
 
 constexpr const char* kGrayMessage = "GrayXShear";
 
-const double& factorOf(const double* s) {
-  static const double zero = 0.0;
-  return s ? *s : zero;
-}
-
 }  // namespace
 
 GrayXShearRounded::GrayXShearRounded(RowProviderInterface* input, const double* s,
                                      PixelValue fill)
-    : XShear(factorOf(s), fill) {
+    : XShear(ShearSupport::factorOf(s), fill) {
   const RgbGrayModel gray;
   if (!connect(input, &gray, true)) return;
   checkFill(PixelTypeGray, kGrayMessage);
@@ -181,7 +176,7 @@ void BlendedXShear::shearRow(DataBuffer& row) {
 
 GrayXShearInterpolated::GrayXShearInterpolated(RowProviderInterface* input, const double* s,
                                                PixelValue fill)
-    : BlendedXShear(factorOf(s), fill) {
+    : BlendedXShear(ShearSupport::factorOf(s), fill) {
   const RgbGrayModel gray;
   if (!connect(input, &gray, true)) return;
   checkFill(PixelTypeGray, kGrayMessage);
@@ -189,7 +184,7 @@ GrayXShearInterpolated::GrayXShearInterpolated(RowProviderInterface* input, cons
 }
 
 RgbXShearRounded::RgbXShearRounded(RowProviderInterface* input, const double* s, PixelValue fill)
-    : XShear(factorOf(s), fill) {
+    : XShear(ShearSupport::factorOf(s), fill) {
   const RgbModel rgb(32);
   if (!connect(input, &rgb, false)) return;
   checkFill(PixelTypeRgb, "RgbXShearRounded");
@@ -200,7 +195,7 @@ void RgbXShearRounded::shearRow(DataBuffer& row) { moveWholePixels(row.getData()
 
 RgbXShearInterpolated::RgbXShearInterpolated(RowProviderInterface* input, const double* s,
                                              PixelValue fill)
-    : BlendedXShear(factorOf(s), fill) {
+    : BlendedXShear(ShearSupport::factorOf(s), fill) {
   const RgbModel rgb(32);
   if (!connect(input, &rgb, false)) return;
   checkFill(PixelTypeRgb, "RgbXShearInterpolated");
@@ -210,7 +205,7 @@ RgbXShearInterpolated::RgbXShearInterpolated(RowProviderInterface* input, const 
 // ---- plain data ------------------------------------------------------------------------
 
 DataXShear::DataXShear(RowProviderInterface* input, const double* s, PixelValue fill)
-    : XShear(factorOf(s), fill) {
+    : XShear(ShearSupport::factorOf(s), fill) {
   if (!connect(input, nullptr, false)) return;
   // Any fill serves: it is taken as the samples' bytes.
   convertPixelValue(fill_);

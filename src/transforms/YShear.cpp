@@ -21,11 +21,6 @@ namespace {
 // together; a wider or steeper shear is not valid.
 constexpr long long kMaxWindowBytes = 0x7FFFFFFFLL;
 
-const double& factorOf(const double* s) {
-  static const double zero = 0.0;
-  return s ? *s : zero;
-}
-
 }  // namespace
 
 // ---- ScrollingDataBuffer ---------------------------------------------------------------
@@ -193,8 +188,7 @@ bool YShear::buildColumnTables(int carriesPerColumn) {
   }
   for (int x = 0; x < w_; ++x) {
     std::uint8_t* table = tables_.get() + 256 * static_cast<std::size_t>(x);
-    const double d = fractions_[x];
-    for (int v = 0; v < 256; ++v) table[v] = static_cast<std::uint8_t>(static_cast<int>(d * v));
+    buildBlendTable(table, &fractions_[x]);
     for (int b = 0; b < carriesPerColumn; ++b)
       carries_[static_cast<std::size_t>(x) * carriesPerColumn + b] = table[fill_.value[b]];
   }
@@ -233,7 +227,7 @@ void YShear::skipRows(int n) {
 
 GrayYShearRounded::GrayYShearRounded(RowProviderInterface* input, const double* s,
                                      PixelValue fill)
-    : YShear(factorOf(s), fill) {
+    : YShear(ShearSupport::factorOf(s), fill) {
   const RgbGrayModel gray;
   if (!connect(input, &gray, true)) return;
   checkFill(PixelTypeGray, "GrayYShearInterpolated");
@@ -248,7 +242,7 @@ void GrayYShearRounded::shearColumns(std::uint8_t* out) {
 
 GrayYShearInterpolated::GrayYShearInterpolated(RowProviderInterface* input, const double* s,
                                                PixelValue fill)
-    : YShear(factorOf(s), fill) {
+    : YShear(ShearSupport::factorOf(s), fill) {
   const RgbGrayModel gray;
   if (!connect(input, &gray, true)) return;
   checkFill(PixelTypeGray, "GrayYShearInterpolated");
@@ -273,7 +267,7 @@ void GrayYShearInterpolated::shearColumns(std::uint8_t* out) {
 }
 
 RgbYShearRounded::RgbYShearRounded(RowProviderInterface* input, const double* s, PixelValue fill)
-    : YShear(factorOf(s), fill) {
+    : YShear(ShearSupport::factorOf(s), fill) {
   const RgbModel rgb(32);
   if (!connect(input, &rgb, false)) return;
   checkFill(PixelTypeRgb, "RgbYShearRounded");
@@ -288,7 +282,7 @@ void RgbYShearRounded::shearColumns(std::uint8_t* out) {
 
 RgbYShearInterpolated::RgbYShearInterpolated(RowProviderInterface* input, const double* s,
                                              PixelValue fill, bool alphaFlag)
-    : YShear(factorOf(s), fill), alphaFlag_(alphaFlag) {
+    : YShear(ShearSupport::factorOf(s), fill), alphaFlag_(alphaFlag) {
   const RgbModel rgb(32);
   if (!connect(input, &rgb, false)) return;
   checkFill(PixelTypeRgb, "RgbYShearInterpolated");
