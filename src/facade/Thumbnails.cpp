@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 
 #include "facade/FacadeBoundary.h"
@@ -18,6 +17,7 @@
 #include "oxel/Geometry.h"
 #include "oxel/Image.h"
 #include "oxel/RowProviderInterface.h"
+#include "platform/PosixFile.h"
 #include "platform/Utf16.h"
 #include "transforms/CreateResampler.h"
 #include "transforms/FacadeModelFilters.h"
@@ -34,29 +34,16 @@ bool isRgb(const DataModel* model, int bits) {
          model->getDataType() == DataType32Bit && model->getBitsPerPixel() == bits;
 }
 
-// Writes every byte, retrying interruptions and partial writes.
-bool writeAll(int fd, const unsigned char* data, std::size_t bytes) {
-  while (bytes > 0) {
-    const ssize_t n = ::write(fd, data, bytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    bytes -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The encoded bytes into the target, created or emptied; a failed write
 // removes what it left of a regular file.
 bool writeTarget(const std::u16string& target, const unsigned char* data, std::size_t bytes) {
   const std::string path = Platform::toUtf8(target);
-  int fd;
-  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
+  const int fd =
+      Platform::openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat status {};
   const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  const bool written = writeAll(fd, data, bytes);
+  const bool written = Platform::writeAll(fd, data, bytes);
   const bool closed = ::close(fd) == 0;
   if (written && closed) return true;
   if (regular) ::unlink(path.c_str());

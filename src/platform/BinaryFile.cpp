@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "platform/PosixFile.h"
@@ -79,16 +78,7 @@ std::size_t BinaryFile::readAt(std::int64_t offset, void* buffer, std::size_t n)
 }
 
 bool BinaryFile::write(const void* data, std::size_t n) {
-  if (fd_ < 0) return false;
-  const auto* in = static_cast<const unsigned char*>(data);
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t put = ::write(fd_, in + done, n - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+  return fd_ >= 0 && writeAll(fd_, data, n);
 }
 
 }  // namespace Platform

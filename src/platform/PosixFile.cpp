@@ -28,6 +28,8 @@ ssize_t callPwrite(int fd, const void* buffer, std::size_t bytes, off_t offset) 
   return f ? f(fd, buffer, bytes, offset) : ::pwrite(fd, buffer, bytes, offset);
 }
 
+}  // namespace
+
 int openRetrying(const char* path, int flags, mode_t mode) {
   int fd;
   do {
@@ -36,7 +38,17 @@ int openRetrying(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
-}  // namespace
+bool writeAll(int fd, const void* data, std::size_t bytes) {
+  const auto* in = static_cast<const unsigned char*>(data);
+  while (bytes > 0) {
+    const ssize_t put = ::write(fd, in, bytes);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    in += put;
+    bytes -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
 
 int openRegularFile(const std::string& path, int flags, mode_t mode, struct stat* opened) {
   const int fd = openRetrying(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);

@@ -13,6 +13,14 @@
 
 namespace Platform {
 
+// ::open retrying interruptions; the flags are used as given, so that any
+// kind of file can be opened.
+int openRetrying(const char* path, int flags, mode_t mode);
+
+// Writes every byte at the current position, retrying interruptions and
+// partial writes; false on any failure.
+bool writeAll(int fd, const void* data, std::size_t bytes);
+
 // Opens the name with the flags and close-on-exec, retrying interruptions, and
 // keeps the descriptor only for a regular file. The open itself is
 // non-blocking, so that a FIFO or device cannot make it wait; the regular file
