@@ -15,9 +15,6 @@ constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(5);
 
 }  // namespace
 
-ReorientedImageHolder::ReorientedImageHolder() = default;
-ReorientedImageHolder::~ReorientedImageHolder() = default;
-
 ReorientFilter::ReorientFilter(RowProviderInterface* input, OrientationCode code) : code_(code) {
   std::unique_ptr<RowProviderInterface> owned(input);
   const DataModel* model = owned ? owned->getDataModel() : nullptr;

@@ -1,28 +1,18 @@
 #pragma once
 
-#include <memory>
-
 #include "oxel/Image.h"
 #include "oxel/ImageFilter.h"
+#include "transforms/TemporaryImageHolder.h"
 
 namespace Oxel {
 
 class TiledImage;
 
-// Holds the temporary image of a ReorientFilter. As the first base it is
-// destroyed after the filter's inputs, which read from the image.
-class ReorientedImageHolder {
- protected:
-  ReorientedImageHolder();
-  ~ReorientedImageHolder();
-  std::unique_ptr<TiledImage> image_;
-};
-
 // Turns rows delivered in one of the eight OrientationCode layouts into the
 // upright image. Code 0 passes the rows through; any other code writes every
 // input row into a temporary tiled image with an oriented paste of that code
 // (sides exchanged for codes 4 to 7) and delivers the image's rows.
-class ReorientFilter : private ReorientedImageHolder, public ImageFilter {
+class ReorientFilter : private TemporaryImageHolder, public ImageFilter {
  public:
   // Owns the input from here on. A code outside 0 to 7 or an input without
   // a model gives a filter that is not valid (the input deleted). The

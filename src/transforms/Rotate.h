@@ -9,6 +9,7 @@
 #include "oxel/ImageFilter.h"
 #include "oxel/PixelTypes.h"
 #include "transforms/ShearSupport.h"
+#include "transforms/TemporaryImageHolder.h"
 
 namespace Oxel {
 

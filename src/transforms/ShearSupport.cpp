@@ -2,15 +2,11 @@
 
 #include <cstring>
 
-#include "core/image/TiledImage.h"
 #include "oxel/DataModel.h"
 #include "oxel/ImageFilter.h"
 #include "oxel/RowProviderInterface.h"
 
 namespace Oxel {
-
-TemporaryImageHolder::TemporaryImageHolder() = default;
-TemporaryImageHolder::~TemporaryImageHolder() = default;
 
 namespace ShearSupport {
 

@@ -14,6 +14,7 @@
 #include "oxel/ImageFilter.h"
 #include "oxel/PixelTypes.h"
 #include "transforms/ShearSupport.h"
+#include "transforms/TemporaryImageHolder.h"
 
 namespace Oxel {
 

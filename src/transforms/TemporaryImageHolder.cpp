@@ -1,0 +1,10 @@
+#include "transforms/TemporaryImageHolder.h"
+
+#include "core/image/TiledImage.h"
+
+namespace Oxel {
+
+TemporaryImageHolder::TemporaryImageHolder() = default;
+TemporaryImageHolder::~TemporaryImageHolder() = default;
+
+}  // namespace Oxel
