@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/base/SaturatingConversions.h"
 #include "core/image/TiledImage.h"
 #include "oxel/ColorModels.h"
 #include "oxel/DataModel.h"
@@ -26,14 +27,6 @@ constexpr double kHalfPi = 3.141592653589793 / 2;
 
 // The tiled image picks its tile size for the image's size and model.
 constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(6);
-
-// Truncation toward zero, saturated to int32; NaN gives 0.
-int truncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<int>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int>::min();
-  return static_cast<int>(v);
-}
 
 }  // namespace
 
@@ -115,12 +108,12 @@ Rotate::Rotate(RowProviderInterface* input, const double* angle, PixelValue fill
     for (const Point2d& corner : corners) {
       Point2d p = corner;
       mapPoint(p, false);
-      low.x = std::min(low.x, truncToInt(p.x));
-      low.y = std::min(low.y, truncToInt(p.y));
+      low.x = std::min(low.x, truncateToInt(p.x));
+      low.y = std::min(low.y, truncateToInt(p.y));
       Point2d q = corner;
       mapPoint(q, true);
-      high.x = std::max(high.x, truncToInt(q.x));
-      high.y = std::max(high.y, truncToInt(q.y));
+      high.x = std::max(high.x, truncateToInt(q.x));
+      high.y = std::max(high.y, truncateToInt(q.y));
     }
     // Kept inside the last pass, so that no row copy reaches past it.
     crop_.min = Offset{std::clamp(low.x, 0, std::max(0, lastSize.width - 1)),
@@ -163,7 +156,8 @@ void Rotate::getNextRow(DataBuffer& out) {
 
 void Rotate::mapPoint(Point2d& p, bool rounding) const {
   const auto whole = [rounding](Point2d& q) {
-    q = rounding ? Point2d(roundToInt(q.x), roundToInt(q.y)) : Point2d(truncToInt(q.x), truncToInt(q.y));
+    q = rounding ? Point2d(roundToInt(q.x), roundToInt(q.y))
+                 : Point2d(truncateToInt(q.x), truncateToInt(q.y));
   };
   const int input[2] = {inputSize_.width, inputSize_.height};
   const int first[2] = {firstShearSize_.width, firstShearSize_.height};
@@ -186,7 +180,7 @@ void Rotate::mapOffset(Offset& offset) const {
   xShearPoint(input, &xFactor_, p);
   yShearPoint(first, &yFactor_, p);
   xShearPoint(second, &xFactor_, p);
-  offset = Offset{truncToInt(p.x) - crop_.min.x, truncToInt(p.y) - crop_.min.y};
+  offset = Offset{truncateToInt(p.x) - crop_.min.x, truncateToInt(p.y) - crop_.min.y};
 }
 
 // ---- ConvertModel ----------------------------------------------------------------------

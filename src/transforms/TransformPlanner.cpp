@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "core/base/SaturatingConversions.h"
 #include "core/codec/FileReadDescriptorImp.h"
 #include "core/image/Orient.h"
 #include "core/image/TiledImage.h"
@@ -52,16 +53,6 @@ int saturate(std::int64_t v) {
   if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
   return static_cast<int>(v);
 }
-
-// v truncated toward zero, saturated to the int range; NaN gives 0.
-int truncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<int>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int>::min();
-  return static_cast<int>(v);
-}
-
-int floorToInt(double v) { return truncToInt(std::floor(v)); }
 
 bool isFinite(double v) { return std::isfinite(v); }
 
@@ -342,15 +333,15 @@ RowProviderInterface* TransformPlanner::build(ResampleKernel kernel, bool fast, 
     int nW, nH;
     if (tw > th) {
       nW = saturate(2 * static_cast<std::int64_t>(tw));
-      nH = truncToInt(static_cast<double>(sH) / sW * nW);
+      nH = truncateToInt(static_cast<double>(sH) / sW * nW);
     } else {
       nH = saturate(2 * static_cast<std::int64_t>(th));
-      nW = truncToInt(static_cast<double>(sW) / sH * nH);
+      nW = truncateToInt(static_cast<double>(sW) / sH * nH);
     }
     nW = std::max(nW, 1);
     nH = std::max(nH, 1);
-    ox = truncToInt(static_cast<double>(ox) / sW * nW);
-    oy = truncToInt(static_cast<double>(oy) / sH * nH);
+    ox = truncateToInt(static_cast<double>(ox) / sW * nW);
+    oy = truncateToInt(static_cast<double>(oy) / sH * nH);
     if (overflow) {
       ox = (nW - tw) >> 1;
       oy = (nH - th) >> 1;

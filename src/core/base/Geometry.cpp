@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/base/ApplyMatrix.h"
+#include "core/base/SaturatingConversions.h"
 
 namespace {
 
@@ -25,9 +26,6 @@ int saturateIntegral(double r) {
   if (r >= 2147483647.0) return std::numeric_limits<int>::max();
   return static_cast<int>(r);
 }
-
-// Truncation toward zero, saturated; NaN gives 0.
-int truncateToInt(double x) { return saturateIntegral(std::trunc(x)); }
 
 // Bounds of the vertices the polygon clip emits.
 struct VertexBounds {
@@ -114,6 +112,10 @@ void clipEdge(double x1, double y1, double x2, double y2, double xmin, double xm
 }
 
 }  // namespace
+
+int truncateToInt(double x) { return saturateIntegral(std::trunc(x)); }
+
+int floorToInt(double x) { return saturateIntegral(std::floor(x)); }
 
 void applyMatrix(const Matrix3x3& matrix, double& x, double& y, bool translate) {
   const double* m = matrix.m;
