@@ -52,6 +52,10 @@ enum TileSizeCode : std::int32_t {
   TileSize1024 = 4,
 };
 
+// Given to a tiled image (5, as is 6), lets it choose the tile size for its
+// size and model.
+constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(5);
+
 // A colour word: red in bits 0-7, green 8-15, blue 16-23, alpha 24-31 (255 opaque).
 struct OXEL_API RgbaColor {
   std::uint32_t value = 0;

@@ -6,12 +6,6 @@
 #include "oxel/Geometry.h"
 #include "oxel/RowProviderInterface.h"
 
-namespace {
-
-constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(5);
-
-}  // namespace
-
 Oxel::OrientationCode orientationCodeForRotation(Velorin::ImageRotation rotation) {
   switch (rotation) {
     case Velorin::ImageRotationNone:

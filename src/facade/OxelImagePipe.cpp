@@ -121,8 +121,6 @@ bool OxelImagePipe::isBitonal() const { return hasModelType(currentImage(), Data
 
 namespace {
 
-constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(5);
-
 Size imageSize(const Oxel::Image& image) { return Oxel::getHandleImp(image)->getSize(); }
 
 }  // namespace

@@ -26,9 +26,6 @@ using namespace Oxel;
 
 namespace {
 
-// The tiled image picks its tile size for the image's size and model.
-constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(5);
-
 bool isRgb(const DataModel* model, int bits) {
   return model && model->getDataModelType() == DataModelTypeRgb &&
          model->getDataType() == DataType32Bit && model->getBitsPerPixel() == bits;

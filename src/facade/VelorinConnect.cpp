@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(5);
-
 using ImageHolder = std::unique_ptr<Oxel::Image>;
 
 // Applies the rotation to the held image; E_OUTOFMEMORY (the image kept)

@@ -15,13 +15,6 @@
 
 using namespace Oxel;
 
-namespace {
-
-// The tiled image picks its tile size for the image's size and model.
-constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(5);
-
-}  // namespace
-
 HRESULT Velorin::ImageFileToThumbnailFile(const char16_t* source, const char16_t* target,
                                           int* width, int* height, int* bitsPerPixel) {
   const HRESULT hr = facadeBoundary([&]() -> HRESULT {

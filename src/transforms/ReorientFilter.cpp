@@ -8,13 +8,6 @@
 
 namespace Oxel {
 
-namespace {
-
-// The tiled image picks its tile size for the image's size and model.
-constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(5);
-
-}  // namespace
-
 ReorientFilter::ReorientFilter(RowProviderInterface* input, OrientationCode code) : code_(code) {
   std::unique_ptr<RowProviderInterface> owned(input);
   const DataModel* model = owned ? owned->getDataModel() : nullptr;

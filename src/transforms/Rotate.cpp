@@ -25,9 +25,6 @@ std::atomic<std::int64_t> tiledThresholdBytes{kTiledThreshold};
 
 constexpr double kHalfPi = 3.141592653589793 / 2;
 
-// The tiled image picks its tile size for the image's size and model.
-constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(6);
-
 }  // namespace
 
 namespace RotateTestHook {

@@ -9,13 +9,6 @@
 
 namespace Oxel {
 
-namespace {
-
-// The tiled image picks its tile size for the image's size and model.
-constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(5);
-
-}  // namespace
-
 TiledYShear::TiledYShear(RowProviderInterface* input, const double* s, PixelValue fill,
                          bool alphaAware) {
   std::unique_ptr<RowProviderInterface> owned(input);

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kReadAccess = 0;
 constexpr int kReadWriteAccess = 1;
-constexpr TileSizeCode kAutomaticTileSize = static_cast<TileSizeCode>(5);
 // A context caches its image's tile row when that is at most this wide.
 constexpr int kWidestCachedTileRow = 10;
 

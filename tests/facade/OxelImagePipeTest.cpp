@@ -25,7 +25,6 @@
 namespace {
 
 using Grid = std::vector<std::vector<int>>;
-constexpr TileSizeCode kAutomatic = static_cast<TileSizeCode>(5);
 
 // A tiled image of 8-bit gray rows.
 Oxel::Image* grayImage(const Grid& rows) {
@@ -33,12 +32,14 @@ Oxel::Image* grayImage(const Grid& rows) {
   for (const auto& row : rows) bytes.emplace_back(row.begin(), row.end());
   Oxel::RgbGrayModel gray;
   return new Oxel::Image(
-      new OxelTest::RowListProvider(gray, static_cast<int>(rows[0].size()), bytes), kAutomatic);
+      new OxelTest::RowListProvider(gray, static_cast<int>(rows[0].size()), bytes),
+      kAutomaticTileSize);
 }
 
 Oxel::Image* bitonalImage() {
   Oxel::BitonalModel bitonal;
-  return new Oxel::Image(new OxelTest::RowListProvider(bitonal, 8, {{0xF0}, {0x0F}}), kAutomatic);
+  return new Oxel::Image(new OxelTest::RowListProvider(bitonal, 8, {{0xF0}, {0x0F}}),
+                         kAutomaticTileSize);
 }
 
 // The first bytes of each row: one a pixel, or eight pixels a byte for a

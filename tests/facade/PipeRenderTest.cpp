@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr TileSizeCode kAutomatic = static_cast<TileSizeCode>(5);
 constexpr double kQuarterTurn = 1.5707963267948966;
 constexpr std::uint8_t kUntouched = 0xCD;
 
@@ -105,8 +104,8 @@ class PipeRenderTest : public SessionTest {
  protected:
   std::unique_ptr<OxelImagePipe> pipeOf(const std::string& file, bool transparent = false) {
     Oxel::FileReadDescriptor descriptor(widePath(dataDir() + "/" + file), &codec);
-    return std::make_unique<OxelImagePipe>(std::u16string(),
-                                           new Oxel::Image(descriptor, kAutomatic), transparent);
+    return std::make_unique<OxelImagePipe>(
+        std::u16string(), new Oxel::Image(descriptor, kAutomaticTileSize), transparent);
   }
 
   // A pipe over 32-bit RGBA rows of one pixel value per entry.
@@ -121,7 +120,8 @@ class PipeRenderTest : public SessionTest {
     }
     Oxel::RgbModel rgba(32);
     auto* image = new Oxel::Image(
-        new OxelTest::RowListProvider(rgba, static_cast<int>(grid[0].size()), rows), kAutomatic);
+        new OxelTest::RowListProvider(rgba, static_cast<int>(grid[0].size()), rows),
+        kAutomaticTileSize);
     return std::make_unique<OxelImagePipe>(std::u16string(), image, transparent);
   }
 
@@ -461,7 +461,8 @@ TEST_F(PipeRenderPlainDataTest, ImagesWithoutColoursKeepTheirModelAndFailToPaste
   // keeps the cached image, and each render answers E_FAIL, not an exception.
   const Oxel::DataModel samples(SampleFormatUnsigned, DataType16Bit, 16);
   std::vector<OxelTest::RowListProvider::Row> rows(3, OxelTest::RowListProvider::Row(8, 0x40));
-  auto* image = new Oxel::Image(new OxelTest::RowListProvider(samples, 4, rows), kAutomatic);
+  auto* image =
+      new Oxel::Image(new OxelTest::RowListProvider(samples, 4, rows), kAutomaticTileSize);
   OxelImagePipe pipe(std::u16string(), image, false);
   for (double angle : {kQuarterTurn, 0.0}) {
     SCOPED_TRACE(angle);

@@ -30,7 +30,7 @@ class RotateImage : public ::testing::Test {
     resetFacadeForTesting();
     ASSERT_EQ(Velorin::GetNumCodecs(), 12u);
     const Oxel::FileReadDescriptor file(widePath(dataFile("pil_coords_5x3.png")));
-    image = new Oxel::Image(file, static_cast<TileSizeCode>(5));
+    image = new Oxel::Image(file, kAutomaticTileSize);
   }
   void TearDown() override {
     delete image;

@@ -200,7 +200,7 @@ TEST_F(PointSampledPlanTest, TurnedLongThinTargetOverACheapFile) {
   frame.cheapRereads = true;
   codec.addFile(u"large.tst", {IdentifyResultThisFormat, {frame}});
   FileReadDescriptor descriptor(TestCodecs::pathOf(u"large.tst"), &codec);
-  Image image(descriptor, static_cast<TileSizeCode>(5));
+  Image image(descriptor, kAutomaticTileSize);
   const double a = 0.1, c = std::cos(a), s = std::sin(a);
   const Frame f{{2.0, 0.0}, {110 * c, -110 * s}, {100 * s, 100 * c}};
   const Size target{13, 200};

@@ -357,8 +357,6 @@ TEST_F(RotateTest, AnglesAndCodesOutsideTheRangeAreNotValid) {
 
 // ---- through the planner ----------------------------------------------------------------
 
-constexpr TileSizeCode kAutomaticTiles = static_cast<TileSizeCode>(5);
-
 // A frame that turns a W x H image by the angle about its top-left corner,
 // which is placed at (ox, oy) of the target.
 void setTurnedFrame(TransformPlanner& planner, int W, int H, double angle, double ox, double oy) {
@@ -380,7 +378,7 @@ Point2d sourceOf(int X, int Y, double angle, double ox, double oy) {
 // frames beyond 45 degrees take an orientation first (OrientedRotate).
 TEST_F(RotateTest, PlannerTurnsFramesByTheRotation) {
   const int W = 60, H = 40;
-  Image image(provider(RgbModel(32), W, coordinateImage(W, H)), kAutomaticTiles);
+  Image image(provider(RgbModel(32), W, coordinateImage(W, H)), kAutomaticTileSize);
   const int target[2] = {160, 160};
   for (double d : {30.0, -30.0, 120.0, -150.0, 210.0}) {
     SCOPED_TRACE(d);
@@ -411,7 +409,7 @@ TEST_F(RotateTest, PlannerFillsAPaletteTurnWithTheNearestEntry) {
   const RgbaColor entries[4] = {RgbaColor(250, 0, 0, 255), RgbaColor(0, 250, 0, 255), RgbaColor(0, 0, 250, 255),
                                 RgbaColor(200, 200, 200, 255)};
   const RgbPaletteModel palette(4, entries);
-  Image image(provider(palette, W, grayRows(W, H, [](int, int) { return 0; })), kAutomaticTiles);
+  Image image(provider(palette, W, grayRows(W, H, [](int, int) { return 0; })), kAutomaticTileSize);
   const int target[2] = {90, 80};
   const double angle = degrees(30);
   const double ox = 30, oy = 10;

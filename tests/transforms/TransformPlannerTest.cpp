@@ -418,7 +418,7 @@ class SubSampledPlannerTest : public SessionTest {
     frame.cheapRereads = true;
     codec.addFile(u"frame.tst", {IdentifyResultThisFormat, {frame}});
     FileReadDescriptor descriptor(TestCodecs::pathOf(u"frame.tst"), &codec);
-    return std::make_unique<Image>(descriptor, static_cast<TileSizeCode>(5));
+    return std::make_unique<Image>(descriptor, kAutomaticTileSize);
   }
 
   static std::unique_ptr<RowProviderInterface> halve(Image* image, int code) {
@@ -523,7 +523,7 @@ TEST_F(SubSampledPlannerTest, ErrorsOfTheFilePassOut) {
   frame.cheapRereads = true;
   damaged.addFile(u"damaged.tst", {IdentifyResultThisFormat, {frame}});
   FileReadDescriptor descriptor(TestCodecs::pathOf(u"damaged.tst"), &damaged);
-  Image image(descriptor, static_cast<TileSizeCode>(5));
+  Image image(descriptor, kAutomaticTileSize);
   try {
     std::unique_ptr<RowProviderInterface> chain(halve(&image, 0));
     ADD_FAILURE() << "no error";

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr TileSizeCode kAutomatic = static_cast<TileSizeCode>(5);
 constexpr double kPi = 3.141592653589793;
 // tests/data/rotate/coordinates.bmp: 52 x 40, pixel (x, y) = (red x, green y, blue 128).
 constexpr int kWidth = 52;
@@ -42,7 +41,7 @@ TEST_F(TurnedRenderTest, TurnedRenderFollowsTheFrame) {
   const double angle = 30 * kPi / 180;
   const double c = std::cos(angle), s = std::sin(angle);
   Oxel::FileReadDescriptor descriptor(widePath(fixture()), &codec);
-  OxelImagePipe pipe(std::u16string(), new Oxel::Image(descriptor, kAutomatic), false);
+  OxelImagePipe pipe(std::u16string(), new Oxel::Image(descriptor, kAutomaticTileSize), false);
   // The frame's x side is the larger: the scale is 65 / (|c| 52 + |s| 40),
   // 0.9995, so that the region is not resampled and only the turn moves
   // pixels. The image's x axis is (c, -s) times the scale, its y axis

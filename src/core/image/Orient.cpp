@@ -42,7 +42,7 @@ Orient::Orient(RowProviderInterface* source, OrientationCode code) {
     } else {
       auto image = std::make_unique<TiledImage>();
       image->constructTemporary(size, *model, PixelValue(model->getPixelType()),
-                                static_cast<TileSizeCode>(5));
+                                kAutomaticTileSize);
       image_ = std::move(image);
     }
     image_->paste(owned.release(), Offset{0, 0}, false);

@@ -134,7 +134,7 @@ class TileTable {
   int slotOf(const Offset& tile) const;
 
   TileEntry** entries_ = nullptr;
-  TileSizeCode tileSizeCode_ = static_cast<TileSizeCode>(5);
+  TileSizeCode tileSizeCode_ = kAutomaticTileSize;
   std::int32_t tileBytes_ = 0;
   std::int32_t tileCount_ = 0;
   std::int32_t tilesDown_ = 0;
