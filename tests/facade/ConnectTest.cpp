@@ -19,6 +19,7 @@
 
 #include "codecs/native/bmp/BmpTestSupport.h"
 #include "core/filters/RowListProvider.h"
+#include "facade/BitmapFixtures.h"
 #include "facade/FacadeState.h"
 #include "facade/FakeStreams.h"
 #include "facade/OxelImagePipe.h"
@@ -34,13 +35,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Rgba = std::array<int, 4>;
+using BitmapFixtures::dataFile;
 using FacadeTest::ReadStep;
 using FacadeTest::ScriptedIStream;
 using FacadeTest::ScriptedKVFStream;
-
-std::string dataFile(const std::string& format, const std::string& name) {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / format / name).string();
-}
 
 Bytes fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -93,8 +91,8 @@ std::vector<std::vector<Rgba>> flipped(std::vector<std::vector<Rgba>> pixels) {
   return pixels;
 }
 
-const std::string kBmp = dataFile("bmp", "np_rgb24_w7.bmp");
-const std::string kBmpReference = dataFile("bmp", "np_rgb24_w7.ppm");
+const std::string kBmp = dataFile("np_rgb24_w7.bmp", "bmp");
+const std::string kBmpReference = dataFile("np_rgb24_w7.ppm", "bmp");
 
 // A fresh facade for each test, with the temporary folder private to it:
 // no temporary copy may outlive the pipes of a test.
@@ -189,9 +187,9 @@ TEST_F(ConnectTest, StreamReadingCodecsNeedNoCopy) {
     Velorin::ImageFormat format;
   };
   const Case cases[] = {
-      {dataFile("png", "np_rgb8.png"), Velorin::ImageFormatPng},
-      {dataFile("jpeg", "gray_w7.jpg"), Velorin::ImageFormatJfif},
-      {dataFile("tiff", "pil_rgb.tif"), Velorin::ImageFormatTiff},
+      {dataFile("np_rgb8.png", "png"), Velorin::ImageFormatPng},
+      {dataFile("gray_w7.jpg", "jpeg"), Velorin::ImageFormatJfif},
+      {dataFile("pil_rgb.tif", "tiff"), Velorin::ImageFormatTiff},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -207,7 +205,7 @@ TEST_F(ConnectTest, StreamReadingCodecsNeedNoCopy) {
     Velorin::Disconnect(pipe);
   }
   // TIFF bytes without a format are read as a stream first.
-  const Bytes tiff = fileBytes(dataFile("tiff", "pil_rgb.tif"));
+  const Bytes tiff = fileBytes(dataFile("pil_rgb.tif", "tiff"));
   ImagePipe* pipe = nullptr;
   ASSERT_EQ(Velorin::Connect(tiff.data(), static_cast<unsigned>(tiff.size()), pipe, nullptr,
                              Velorin::ImageRotationNone),
@@ -229,9 +227,9 @@ TEST_F(ConnectTest, MinIsBlackTiffIsReportedThroughInvert) {
     bool minIsBlack;
   };
   const Case cases[] = {
-      {dataFile("tiff", "own_tiled_bw_minisblack.tif"), true},
-      {dataFile("tiff", "own_tiled_bw_miniswhite.tif"), false},
-      {dataFile("tiff", "np_gray8_miniswhite.tif"), false},
+      {dataFile("own_tiled_bw_minisblack.tif", "tiff"), true},
+      {dataFile("own_tiled_bw_miniswhite.tif", "tiff"), false},
+      {dataFile("np_gray8_miniswhite.tif", "tiff"), false},
       {kBmp, false},
   };
   for (const Case& c : cases) {
@@ -381,7 +379,7 @@ TEST_F(ConnectTest, BadMemoryAndStreamArguments) {
 
 TEST_F(ConnectTest, HostStreams) {
   const Bytes bmp = fileBytes(kBmp);
-  const Bytes png = fileBytes(dataFile("png", "np_rgb8.png"));
+  const Bytes png = fileBytes(dataFile("np_rgb8.png", "png"));
   const auto none = Velorin::ImageRotationNone;
   ImagePipe* pipe = nullptr;
   {
@@ -428,7 +426,7 @@ TEST_F(ConnectTest, HostStreams) {
 
 TEST_F(ConnectTest, FailingHostStreamsLeaveNoCopy) {
   const Bytes bmp = fileBytes(kBmp);
-  const Bytes png = fileBytes(dataFile("png", "np_rgb8.png"));
+  const Bytes png = fileBytes(dataFile("np_rgb8.png", "png"));
   const auto none = Velorin::ImageRotationNone;
   ImagePipe* pipe = kUntouched;
   ScriptedIStream failing(bmp, {{S_OK, 100}, {E_FAIL, 0}});
@@ -475,7 +473,7 @@ TEST_F(ConnectTest, EveryRoadAppliesTheRotation) {
     Velorin::Disconnect(pipes[i]);
   }
   // Stream-reading codecs and raw pixels.
-  const Bytes png = fileBytes(dataFile("png", "np_rgb8.png"));
+  const Bytes png = fileBytes(dataFile("np_rgb8.png", "png"));
   ImagePipe* straight = nullptr;
   ImagePipe* turned = nullptr;
   ASSERT_EQ(Velorin::Connect(png.data(), static_cast<unsigned>(png.size()),
@@ -507,15 +505,15 @@ TEST_F(ConnectTest, TransparencyOfFiles) {
   };
   const Case cases[] = {
       {kBmp, false},
-      {dataFile("png", "np_rgb8.png"), false},
-      {dataFile("png", "im_rgba8.png"), true},             // alpha channel with alpha 0
-      {dataFile("tiff", "pil_rgba.tif"), false},  // alpha 128 everywhere, never 0
-      {dataFile("facade", "pil_rgba_clear1.tif"), true},
-      {dataFile("facade", "pil_graya_clear1.tif"), false},  // a TIFF not of 32 bits
-      {dataFile("tiff", "own_tiled_bw_minisblack.tif"), false},
-      {dataFile("png", "pil_pal8_trns.png"), true},
-      {dataFile("png", "np_gray8_trns.png"), true},
-      {dataFile("png", "np_rgb8_trns.png"), true},
+      {dataFile("np_rgb8.png", "png"), false},
+      {dataFile("im_rgba8.png", "png"), true},             // alpha channel with alpha 0
+      {dataFile("pil_rgba.tif", "tiff"), false},  // alpha 128 everywhere, never 0
+      {dataFile("pil_rgba_clear1.tif", "facade"), true},
+      {dataFile("pil_graya_clear1.tif", "facade"), false},  // a TIFF not of 32 bits
+      {dataFile("own_tiled_bw_minisblack.tif", "tiff"), false},
+      {dataFile("pil_pal8_trns.png", "png"), true},
+      {dataFile("np_gray8_trns.png", "png"), true},
+      {dataFile("np_rgb8_trns.png", "png"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -532,7 +530,7 @@ TEST_F(ConnectTest, TransparencyTablesAndKeysReachTheImage) {
   ImagePipe* pipe = nullptr;
   const auto none = Velorin::ImageRotationNone;
   // Palette alpha from tRNS: entries 0..3 carry 0, 0x80, 0xFF, 7.
-  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("png", "pil_pal8_trns.png")).c_str(),
+  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("pil_pal8_trns.png", "png")).c_str(),
                              pipe, nullptr, none),
             S_OK);
   const auto& palette = dynamic_cast<const Oxel::RgbPaletteModel&>(modelOf(pipe));
@@ -543,14 +541,14 @@ TEST_F(ConnectTest, TransparencyTablesAndKeysReachTheImage) {
   EXPECT_EQ(palette.getEntryAlpha(200), 255);
   Velorin::Disconnect(pipe);
   // Gray key 12: that level alone is clear.
-  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("png", "np_gray8_trns.png")).c_str(),
+  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("np_gray8_trns.png", "png")).c_str(),
                              pipe, nullptr, none),
             S_OK);
   const auto& gray = dynamic_cast<const Oxel::RgbGrayModel&>(modelOf(pipe));
   for (int level = 0; level < 256; ++level) EXPECT_EQ(gray.getAlpha(level), level == 12 ? 0 : 255);
   Velorin::Disconnect(pipe);
   // RGB key (233, 162, 91): alpha 0 exactly on that colour (pixel 9).
-  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("png", "np_rgb8_trns.png")).c_str(),
+  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("np_rgb8_trns.png", "png")).c_str(),
                              pipe, nullptr, none),
             S_OK);
   const auto pixels = rgbaOf(pipe);
@@ -568,7 +566,7 @@ TEST_F(ConnectTest, TransparencyTablesAndKeysReachTheImage) {
 
 TEST_F(ConnectTest, BitonalImagesAreRecordedAtConnection) {
   ImagePipe* pipe = nullptr;
-  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("tiff", "pil_bw1.tif")).c_str(), pipe,
+  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("pil_bw1.tif", "tiff")).c_str(), pipe,
                              nullptr, Velorin::ImageRotationMirror),
             S_OK);
   EXPECT_TRUE(pipe->isBitonal());

@@ -9,6 +9,7 @@
 
 #include "oxel/DataBuffer.h"
 #include "oxel/DataModel.h"
+#include "platform/OutsideTools.h"
 #include "platform/ScratchDirectory.h"
 #include "platform/TestPaths.h"
 
@@ -24,7 +25,7 @@ const ScratchDirectory& scratch() {
 }  // namespace
 
 std::string fixture(const std::string& name) {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "jpeg" / name).string();
+  return (std::filesystem::path(OutsideTools::fixtureDir("jpeg")) / name).string();
 }
 
 Bytes readBytes(const std::string& path) {

@@ -1,7 +1,6 @@
 #include "codecs/png/PngTestSupport.h"
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -11,11 +10,12 @@
 #include "oxel/DataBuffer.h"
 #include "oxel/DataModel.h"
 #include "oxel/Exceptions.h"
+#include "platform/OutsideTools.h"
 
 namespace PngTest {
 
 std::string fixtureDir() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "png").string();
+  return OutsideTools::fixtureDir("png");
 }
 
 std::string fixture(const std::string& name) { return fixtureDir() + "/" + name; }

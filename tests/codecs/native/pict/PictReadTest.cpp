@@ -26,13 +26,14 @@
 #include "oxel/ReadImageFileInterface.h"
 #include "oxel/RgbPaletteModel.h"
 #include "oxel/RowIteratorInterface.h"
+#include "platform/OutsideTools.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 std::string fixtureDir() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "pict").string();
+  return OutsideTools::fixtureDir("pict");
 }
 
 Bytes readBytes(const std::string& path) {
