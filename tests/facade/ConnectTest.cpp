@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,6 +28,7 @@
 #include "oxel/RgbGrayModel.h"
 #include "oxel/RgbPaletteModel.h"
 #include "oxel/Velorin.h"
+#include "platform/OutsideTools.h"
 #include "platform/Utf16.h"
 
 namespace {
@@ -39,11 +39,7 @@ using BitmapFixtures::dataFile;
 using FacadeTest::ReadStep;
 using FacadeTest::ScriptedIStream;
 using FacadeTest::ScriptedKVFStream;
-
-Bytes fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using OutsideTools::readFile;
 
 // A pipe variable that is not null, to see that a failure leaves it alone.
 ImagePipe* const kUntouched = reinterpret_cast<ImagePipe*>(0x10);
@@ -139,7 +135,7 @@ TEST_F(ConnectTest, PathsThatNoCodecReads) {
   const std::string text = (tmp().path() / "notes.txt").string();
   std::ofstream(text) << "no image in here, only words";
   const std::string damaged = (tmp().path() / "cut.bmp").string();
-  const Bytes bmp = fileBytes(kBmp);
+  const Bytes bmp = readFile(kBmp);
   std::ofstream(damaged, std::ios::binary)
       .write(reinterpret_cast<const char*>(bmp.data()), 40);
   for (const std::string& path :
@@ -163,7 +159,7 @@ TEST_F(ConnectTest, PathsThatNoCodecReads) {
 }
 
 TEST_F(ConnectTest, MemoryBytesTakeATemporaryCopyThatThePipeDeletes) {
-  const Bytes bmp = fileBytes(kBmp);
+  const Bytes bmp = readFile(kBmp);
   ImagePipe* pipe = nullptr;
   ASSERT_EQ(Velorin::Connect(bmp.data(), static_cast<unsigned>(bmp.size()), pipe, nullptr,
                              Velorin::ImageRotationNone),
@@ -193,7 +189,7 @@ TEST_F(ConnectTest, StreamReadingCodecsNeedNoCopy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const Bytes bytes = fileBytes(c.file);
+    const Bytes bytes = readFile(c.file);
     ImagePipe* pipe = nullptr;
     ASSERT_EQ(Velorin::Connect(bytes.data(), static_cast<unsigned>(bytes.size()), c.format, pipe,
                                Velorin::ImageRotationNone),
@@ -205,7 +201,7 @@ TEST_F(ConnectTest, StreamReadingCodecsNeedNoCopy) {
     Velorin::Disconnect(pipe);
   }
   // TIFF bytes without a format are read as a stream first.
-  const Bytes tiff = fileBytes(dataFile("pil_rgb.tif", "tiff"));
+  const Bytes tiff = readFile(dataFile("pil_rgb.tif", "tiff"));
   ImagePipe* pipe = nullptr;
   ASSERT_EQ(Velorin::Connect(tiff.data(), static_cast<unsigned>(tiff.size()), pipe, nullptr,
                              Velorin::ImageRotationNone),
@@ -213,7 +209,7 @@ TEST_F(ConnectTest, StreamReadingCodecsNeedNoCopy) {
   EXPECT_EQ(copies(), 0u);
   Velorin::Disconnect(pipe);
   // Bytes the named codec cannot read fail, and leave nothing behind.
-  const Bytes bmp = fileBytes(kBmp);
+  const Bytes bmp = readFile(kBmp);
   pipe = kUntouched;
   EXPECT_EQ(Velorin::Connect(bmp.data(), static_cast<unsigned>(bmp.size()),
                              Velorin::ImageFormatPng, pipe, Velorin::ImageRotationNone),
@@ -242,7 +238,7 @@ TEST_F(ConnectTest, MinIsBlackTiffIsReportedThroughInvert) {
     EXPECT_EQ(invert, c.minIsBlack);
     Velorin::Disconnect(pipe);
     // From memory the question takes the temporary-copy road.
-    const Bytes bytes = fileBytes(c.file);
+    const Bytes bytes = readFile(c.file);
     invert = true;
     ASSERT_EQ(Velorin::Connect(bytes.data(), static_cast<unsigned>(bytes.size()), pipe, &invert,
                                Velorin::ImageRotationNone),
@@ -355,7 +351,7 @@ TEST_F(ConnectTest, BadRawPixelArguments) {
 }
 
 TEST_F(ConnectTest, BadMemoryAndStreamArguments) {
-  const Bytes bmp = fileBytes(kBmp);
+  const Bytes bmp = readFile(kBmp);
   ImagePipe* pipe = kUntouched;
   const auto none = Velorin::ImageRotationNone;
   bool invert = true;
@@ -378,8 +374,8 @@ TEST_F(ConnectTest, BadMemoryAndStreamArguments) {
 }
 
 TEST_F(ConnectTest, HostStreams) {
-  const Bytes bmp = fileBytes(kBmp);
-  const Bytes png = fileBytes(dataFile("np_rgb8.png", "png"));
+  const Bytes bmp = readFile(kBmp);
+  const Bytes png = readFile(dataFile("np_rgb8.png", "png"));
   const auto none = Velorin::ImageRotationNone;
   ImagePipe* pipe = nullptr;
   {
@@ -425,8 +421,8 @@ TEST_F(ConnectTest, HostStreams) {
 }
 
 TEST_F(ConnectTest, FailingHostStreamsLeaveNoCopy) {
-  const Bytes bmp = fileBytes(kBmp);
-  const Bytes png = fileBytes(dataFile("np_rgb8.png", "png"));
+  const Bytes bmp = readFile(kBmp);
+  const Bytes png = readFile(dataFile("np_rgb8.png", "png"));
   const auto none = Velorin::ImageRotationNone;
   ImagePipe* pipe = kUntouched;
   ScriptedIStream failing(bmp, {{S_OK, 100}, {E_FAIL, 0}});
@@ -450,7 +446,7 @@ TEST_F(ConnectTest, FailingHostStreamsLeaveNoCopy) {
 }
 
 TEST_F(ConnectTest, EveryRoadAppliesTheRotation) {
-  const Bytes bmp = fileBytes(kBmp);
+  const Bytes bmp = readFile(kBmp);
   const auto flip = Velorin::ImageRotationFlip;
   const auto expected = flipped(referenceOf(kBmpReference));
   std::vector<ImagePipe*> pipes(6, nullptr);
@@ -473,7 +469,7 @@ TEST_F(ConnectTest, EveryRoadAppliesTheRotation) {
     Velorin::Disconnect(pipes[i]);
   }
   // Stream-reading codecs and raw pixels.
-  const Bytes png = fileBytes(dataFile("np_rgb8.png", "png"));
+  const Bytes png = readFile(dataFile("np_rgb8.png", "png"));
   ImagePipe* straight = nullptr;
   ImagePipe* turned = nullptr;
   ASSERT_EQ(Velorin::Connect(png.data(), static_cast<unsigned>(png.size()),

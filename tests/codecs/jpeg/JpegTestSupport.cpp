@@ -2,8 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -28,17 +26,13 @@ std::string fixture(const std::string& name) {
   return (std::filesystem::path(OutsideTools::fixtureDir("jpeg")) / name).string();
 }
 
-Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes readBytes(const std::string& path) { return OutsideTools::readFile(path); }
 
 std::string tempPath(const std::string& name) { return scratch().file(name); }
 
 std::string writeTemp(const std::string& name, const Bytes& bytes) {
   const std::string path = tempPath(name);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  OutsideTools::writeFile(path, bytes);
   return path;
 }
 

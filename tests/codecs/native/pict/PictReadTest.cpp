@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,10 +34,7 @@ std::string fixtureDir() {
   return OutsideTools::fixtureDir("pict");
 }
 
-Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using OutsideTools::readFile;
 
 std::unique_ptr<Oxel::ReadImageFileFrameInterface> openFrame(PictFormatCodec& codec,
                                                              const std::string& path) {
@@ -352,7 +347,7 @@ TEST(PictHostile, EveryCutOfAPictureIdentifiesAndReadsSafely) {
   PictFormatCodec codec;
   for (const char* name : {"im_rgb32_w70.pict", "own_mode32_blend_w16.pict", "own_v1_bitmap_w21.pict"}) {
     SCOPED_TRACE(name);
-    const Bytes whole = readBytes(fixtureDir() + "/" + name);
+    const Bytes whole = readFile(fixtureDir() + "/" + name);
     ASSERT_FALSE(whole.empty());
     for (std::size_t n = 512; n <= whole.size(); ++n) {
       // A new name for each cut: emptying a written file makes the file system flush it.
