@@ -27,7 +27,6 @@
 
 inline void fuzzCodecFile(Oxel::ImageFormatCodec& codec, const char* extension,
                           const std::uint8_t* data, std::size_t size) {
-  constexpr int kMaxRows = 300;
   const NativeFuzz::InputFile input("codec", extension, data, size);
   const Oxel::FileSpecifier& file = input.file();
   codec.identify(file, nullptr);
@@ -39,16 +38,7 @@ inline void fuzzCodecFile(Oxel::ImageFormatCodec& codec, const char* extension,
       frame->getPalette(std::min(frame->getPaletteSize(), 256), palette.data());
       std::unique_ptr<Oxel::FormatCodecPropertySetIterator> properties(frame->getProperties());
       std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
-      if (rows) {
-        const int n = std::min(rows->getNumRows(), kMaxRows);
-        Oxel::DataBuffer buffer(rows->getRowBytes());
-        rows->start();
-        for (int r = 0; r < n; ++r) {
-          rows->readRow(buffer);
-          if (r + 1 < n) rows->nextRow();
-        }
-        rows->finish();
-      }
+      if (rows) NativeFuzz::readRows(*rows);
     }
   } catch (Oxel::OXELException* e) {
     Oxel::CaughtException owned(e);

@@ -61,6 +61,18 @@ class InputFile {
   Oxel::FileSpecifier file_;
 };
 
+// Reads the iterator's rows, at most kMaxRows of them, from start to finish.
+inline void readRows(Oxel::RowIteratorInterface& rows) {
+  const int n = std::min(rows.getNumRows(), kMaxRows);
+  Oxel::DataBuffer buffer(rows.getRowBytes());
+  rows.start();
+  for (int r = 0; r < n; ++r) {
+    rows.readRow(buffer);
+    if (r + 1 < n) rows.nextRow();
+  }
+  rows.finish();
+}
+
 // Reads a frame of an open read file: its palette, its properties (the set,
 // and each of kinds 0, 3, 7 and 8 alone) and its rows. Only the library's own
 // exceptions may come out.
@@ -74,15 +86,7 @@ inline void readFrame(Oxel::ReadImageFileInterface& read, int index = 0) {
     for (int kind : {0, 3, 7, 8})
       std::unique_ptr<Oxel::FormatCodecPropertyInterface> property(frame->getProperty(kind));
     std::unique_ptr<Oxel::RowIteratorInterface> rows(frame->createRowIterator());
-    if (!rows) return;
-    const int n = std::min(rows->getNumRows(), kMaxRows);
-    Oxel::DataBuffer buffer(rows->getRowBytes());
-    rows->start();
-    for (int r = 0; r < n; ++r) {
-      rows->readRow(buffer);
-      if (r + 1 < n) rows->nextRow();
-    }
-    rows->finish();
+    if (rows) readRows(*rows);
   } catch (Oxel::OXELException* e) {
     Oxel::CaughtException owned(e);
   }

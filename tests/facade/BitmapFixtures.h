@@ -6,13 +6,14 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/OutsideTools.h"
 #include "platform/Utf16.h"
 
 namespace BitmapFixtures {
 
 // A file of tests/data/<folder>.
 inline std::string dataFile(const std::string& name, const std::string& folder = "bitmaps") {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / folder / name).string();
+  return (std::filesystem::path(OutsideTools::fixtureDir(folder)) / name).string();
 }
 
 // A path as the exported functions take it.

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +18,7 @@
 
 #include "codecs/native/bmp/BmpTestSupport.h"
 #include "core/filters/RowListProvider.h"
+#include "facade/BitmapFixtures.h"
 #include "facade/FacadeState.h"
 #include "facade/FakeStreams.h"
 #include "facade/OxelImagePipe.h"
@@ -28,24 +28,18 @@
 #include "oxel/RgbGrayModel.h"
 #include "oxel/RgbPaletteModel.h"
 #include "oxel/Velorin.h"
+#include "platform/OutsideTools.h"
 #include "platform/Utf16.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Rgba = std::array<int, 4>;
+using BitmapFixtures::dataFile;
 using FacadeTest::ReadStep;
 using FacadeTest::ScriptedIStream;
 using FacadeTest::ScriptedKVFStream;
-
-std::string dataFile(const std::string& format, const std::string& name) {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / format / name).string();
-}
-
-Bytes fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using OutsideTools::readFile;
 
 // A pipe variable that is not null, to see that a failure leaves it alone.
 ImagePipe* const kUntouched = reinterpret_cast<ImagePipe*>(0x10);
@@ -93,8 +87,8 @@ std::vector<std::vector<Rgba>> flipped(std::vector<std::vector<Rgba>> pixels) {
   return pixels;
 }
 
-const std::string kBmp = dataFile("bmp", "np_rgb24_w7.bmp");
-const std::string kBmpReference = dataFile("bmp", "np_rgb24_w7.ppm");
+const std::string kBmp = dataFile("np_rgb24_w7.bmp", "bmp");
+const std::string kBmpReference = dataFile("np_rgb24_w7.ppm", "bmp");
 
 // A fresh facade for each test, with the temporary folder private to it:
 // no temporary copy may outlive the pipes of a test.
@@ -141,7 +135,7 @@ TEST_F(ConnectTest, PathsThatNoCodecReads) {
   const std::string text = (tmp().path() / "notes.txt").string();
   std::ofstream(text) << "no image in here, only words";
   const std::string damaged = (tmp().path() / "cut.bmp").string();
-  const Bytes bmp = fileBytes(kBmp);
+  const Bytes bmp = readFile(kBmp);
   std::ofstream(damaged, std::ios::binary)
       .write(reinterpret_cast<const char*>(bmp.data()), 40);
   for (const std::string& path :
@@ -165,7 +159,7 @@ TEST_F(ConnectTest, PathsThatNoCodecReads) {
 }
 
 TEST_F(ConnectTest, MemoryBytesTakeATemporaryCopyThatThePipeDeletes) {
-  const Bytes bmp = fileBytes(kBmp);
+  const Bytes bmp = readFile(kBmp);
   ImagePipe* pipe = nullptr;
   ASSERT_EQ(Velorin::Connect(bmp.data(), static_cast<unsigned>(bmp.size()), pipe, nullptr,
                              Velorin::ImageRotationNone),
@@ -189,13 +183,13 @@ TEST_F(ConnectTest, StreamReadingCodecsNeedNoCopy) {
     Velorin::ImageFormat format;
   };
   const Case cases[] = {
-      {dataFile("png", "np_rgb8.png"), Velorin::ImageFormatPng},
-      {dataFile("jpeg", "gray_w7.jpg"), Velorin::ImageFormatJfif},
-      {dataFile("tiff", "pil_rgb.tif"), Velorin::ImageFormatTiff},
+      {dataFile("np_rgb8.png", "png"), Velorin::ImageFormatPng},
+      {dataFile("gray_w7.jpg", "jpeg"), Velorin::ImageFormatJfif},
+      {dataFile("pil_rgb.tif", "tiff"), Velorin::ImageFormatTiff},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const Bytes bytes = fileBytes(c.file);
+    const Bytes bytes = readFile(c.file);
     ImagePipe* pipe = nullptr;
     ASSERT_EQ(Velorin::Connect(bytes.data(), static_cast<unsigned>(bytes.size()), c.format, pipe,
                                Velorin::ImageRotationNone),
@@ -207,7 +201,7 @@ TEST_F(ConnectTest, StreamReadingCodecsNeedNoCopy) {
     Velorin::Disconnect(pipe);
   }
   // TIFF bytes without a format are read as a stream first.
-  const Bytes tiff = fileBytes(dataFile("tiff", "pil_rgb.tif"));
+  const Bytes tiff = readFile(dataFile("pil_rgb.tif", "tiff"));
   ImagePipe* pipe = nullptr;
   ASSERT_EQ(Velorin::Connect(tiff.data(), static_cast<unsigned>(tiff.size()), pipe, nullptr,
                              Velorin::ImageRotationNone),
@@ -215,7 +209,7 @@ TEST_F(ConnectTest, StreamReadingCodecsNeedNoCopy) {
   EXPECT_EQ(copies(), 0u);
   Velorin::Disconnect(pipe);
   // Bytes the named codec cannot read fail, and leave nothing behind.
-  const Bytes bmp = fileBytes(kBmp);
+  const Bytes bmp = readFile(kBmp);
   pipe = kUntouched;
   EXPECT_EQ(Velorin::Connect(bmp.data(), static_cast<unsigned>(bmp.size()),
                              Velorin::ImageFormatPng, pipe, Velorin::ImageRotationNone),
@@ -229,9 +223,9 @@ TEST_F(ConnectTest, MinIsBlackTiffIsReportedThroughInvert) {
     bool minIsBlack;
   };
   const Case cases[] = {
-      {dataFile("tiff", "own_tiled_bw_minisblack.tif"), true},
-      {dataFile("tiff", "own_tiled_bw_miniswhite.tif"), false},
-      {dataFile("tiff", "np_gray8_miniswhite.tif"), false},
+      {dataFile("own_tiled_bw_minisblack.tif", "tiff"), true},
+      {dataFile("own_tiled_bw_miniswhite.tif", "tiff"), false},
+      {dataFile("np_gray8_miniswhite.tif", "tiff"), false},
       {kBmp, false},
   };
   for (const Case& c : cases) {
@@ -244,7 +238,7 @@ TEST_F(ConnectTest, MinIsBlackTiffIsReportedThroughInvert) {
     EXPECT_EQ(invert, c.minIsBlack);
     Velorin::Disconnect(pipe);
     // From memory the question takes the temporary-copy road.
-    const Bytes bytes = fileBytes(c.file);
+    const Bytes bytes = readFile(c.file);
     invert = true;
     ASSERT_EQ(Velorin::Connect(bytes.data(), static_cast<unsigned>(bytes.size()), pipe, &invert,
                                Velorin::ImageRotationNone),
@@ -357,7 +351,7 @@ TEST_F(ConnectTest, BadRawPixelArguments) {
 }
 
 TEST_F(ConnectTest, BadMemoryAndStreamArguments) {
-  const Bytes bmp = fileBytes(kBmp);
+  const Bytes bmp = readFile(kBmp);
   ImagePipe* pipe = kUntouched;
   const auto none = Velorin::ImageRotationNone;
   bool invert = true;
@@ -380,8 +374,8 @@ TEST_F(ConnectTest, BadMemoryAndStreamArguments) {
 }
 
 TEST_F(ConnectTest, HostStreams) {
-  const Bytes bmp = fileBytes(kBmp);
-  const Bytes png = fileBytes(dataFile("png", "np_rgb8.png"));
+  const Bytes bmp = readFile(kBmp);
+  const Bytes png = readFile(dataFile("np_rgb8.png", "png"));
   const auto none = Velorin::ImageRotationNone;
   ImagePipe* pipe = nullptr;
   {
@@ -427,8 +421,8 @@ TEST_F(ConnectTest, HostStreams) {
 }
 
 TEST_F(ConnectTest, FailingHostStreamsLeaveNoCopy) {
-  const Bytes bmp = fileBytes(kBmp);
-  const Bytes png = fileBytes(dataFile("png", "np_rgb8.png"));
+  const Bytes bmp = readFile(kBmp);
+  const Bytes png = readFile(dataFile("np_rgb8.png", "png"));
   const auto none = Velorin::ImageRotationNone;
   ImagePipe* pipe = kUntouched;
   ScriptedIStream failing(bmp, {{S_OK, 100}, {E_FAIL, 0}});
@@ -452,7 +446,7 @@ TEST_F(ConnectTest, FailingHostStreamsLeaveNoCopy) {
 }
 
 TEST_F(ConnectTest, EveryRoadAppliesTheRotation) {
-  const Bytes bmp = fileBytes(kBmp);
+  const Bytes bmp = readFile(kBmp);
   const auto flip = Velorin::ImageRotationFlip;
   const auto expected = flipped(referenceOf(kBmpReference));
   std::vector<ImagePipe*> pipes(6, nullptr);
@@ -475,7 +469,7 @@ TEST_F(ConnectTest, EveryRoadAppliesTheRotation) {
     Velorin::Disconnect(pipes[i]);
   }
   // Stream-reading codecs and raw pixels.
-  const Bytes png = fileBytes(dataFile("png", "np_rgb8.png"));
+  const Bytes png = readFile(dataFile("np_rgb8.png", "png"));
   ImagePipe* straight = nullptr;
   ImagePipe* turned = nullptr;
   ASSERT_EQ(Velorin::Connect(png.data(), static_cast<unsigned>(png.size()),
@@ -507,15 +501,15 @@ TEST_F(ConnectTest, TransparencyOfFiles) {
   };
   const Case cases[] = {
       {kBmp, false},
-      {dataFile("png", "np_rgb8.png"), false},
-      {dataFile("png", "im_rgba8.png"), true},             // alpha channel with alpha 0
-      {dataFile("tiff", "pil_rgba.tif"), false},  // alpha 128 everywhere, never 0
-      {dataFile("facade", "pil_rgba_clear1.tif"), true},
-      {dataFile("facade", "pil_graya_clear1.tif"), false},  // a TIFF not of 32 bits
-      {dataFile("tiff", "own_tiled_bw_minisblack.tif"), false},
-      {dataFile("png", "pil_pal8_trns.png"), true},
-      {dataFile("png", "np_gray8_trns.png"), true},
-      {dataFile("png", "np_rgb8_trns.png"), true},
+      {dataFile("np_rgb8.png", "png"), false},
+      {dataFile("im_rgba8.png", "png"), true},             // alpha channel with alpha 0
+      {dataFile("pil_rgba.tif", "tiff"), false},  // alpha 128 everywhere, never 0
+      {dataFile("pil_rgba_clear1.tif", "facade"), true},
+      {dataFile("pil_graya_clear1.tif", "facade"), false},  // a TIFF not of 32 bits
+      {dataFile("own_tiled_bw_minisblack.tif", "tiff"), false},
+      {dataFile("pil_pal8_trns.png", "png"), true},
+      {dataFile("np_gray8_trns.png", "png"), true},
+      {dataFile("np_rgb8_trns.png", "png"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -532,7 +526,7 @@ TEST_F(ConnectTest, TransparencyTablesAndKeysReachTheImage) {
   ImagePipe* pipe = nullptr;
   const auto none = Velorin::ImageRotationNone;
   // Palette alpha from tRNS: entries 0..3 carry 0, 0x80, 0xFF, 7.
-  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("png", "pil_pal8_trns.png")).c_str(),
+  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("pil_pal8_trns.png", "png")).c_str(),
                              pipe, nullptr, none),
             S_OK);
   const auto& palette = dynamic_cast<const Oxel::RgbPaletteModel&>(modelOf(pipe));
@@ -543,14 +537,14 @@ TEST_F(ConnectTest, TransparencyTablesAndKeysReachTheImage) {
   EXPECT_EQ(palette.getEntryAlpha(200), 255);
   Velorin::Disconnect(pipe);
   // Gray key 12: that level alone is clear.
-  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("png", "np_gray8_trns.png")).c_str(),
+  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("np_gray8_trns.png", "png")).c_str(),
                              pipe, nullptr, none),
             S_OK);
   const auto& gray = dynamic_cast<const Oxel::RgbGrayModel&>(modelOf(pipe));
   for (int level = 0; level < 256; ++level) EXPECT_EQ(gray.getAlpha(level), level == 12 ? 0 : 255);
   Velorin::Disconnect(pipe);
   // RGB key (233, 162, 91): alpha 0 exactly on that colour (pixel 9).
-  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("png", "np_rgb8_trns.png")).c_str(),
+  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("np_rgb8_trns.png", "png")).c_str(),
                              pipe, nullptr, none),
             S_OK);
   const auto pixels = rgbaOf(pipe);
@@ -568,7 +562,7 @@ TEST_F(ConnectTest, TransparencyTablesAndKeysReachTheImage) {
 
 TEST_F(ConnectTest, BitonalImagesAreRecordedAtConnection) {
   ImagePipe* pipe = nullptr;
-  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("tiff", "pil_bw1.tif")).c_str(), pipe,
+  ASSERT_EQ(Velorin::Connect(Platform::toUtf16(dataFile("pil_bw1.tif", "tiff")).c_str(), pipe,
                              nullptr, Velorin::ImageRotationMirror),
             S_OK);
   EXPECT_TRUE(pipe->isBitonal());

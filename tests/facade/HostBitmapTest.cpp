@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -215,8 +214,7 @@ TEST_F(HostBitmaps, PackedBitmapsAreBmpFilesToPillow) {
     file.insert(file.end(), block, block + (size - 14));
     Velorin::FreeDib(dib);
     const std::string bmp = dir.file(std::string(c.name) + (c.force32 ? "_32" : "") + ".bmp");
-    std::ofstream(bmp, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                               static_cast<std::streamsize>(file.size()));
+    OutsideTools::writeFile(bmp, file);
     const std::string source = dataFile(std::string(c.name) + c.suffix);
     const std::string same = OutsideTools::run(
         "/usr/bin/python3 -c \"import sys; from PIL import Image; "
@@ -361,11 +359,7 @@ TEST_F(HostBitmaps, StreamRoadsGiveThePathRoadsBitmap) {
   for (const char* name : {"pil_gray_w5.png", "pil_bw_w0_w13.bmp", "pil_rgba_w3.png"}) {
     SCOPED_TRACE(name);
     const std::string path = dataFile(name);
-    const std::vector<char> file = [&] {
-      std::ifstream in(path, std::ios::binary);
-      return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-    }();
-    const std::vector<std::uint8_t> bytes(file.begin(), file.end());
+    const std::vector<std::uint8_t> bytes = OutsideTools::readFile(path);
     for (int compatible = 0; compatible < 2; ++compatible) {
       HBITMAP byPath = nullptr;
       ASSERT_EQ(compatible ? Velorin::CreateCompatibleBitmap(byPath, wide(path).c_str(), &dc)

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -24,6 +23,7 @@
 #include "oxel/FileReadDescriptor.h"
 #include "oxel/Image.h"
 #include "oxel/RgbModel.h"
+#include "platform/OutsideTools.h"
 #include "platform/TestPaths.h"
 
 namespace {
@@ -32,7 +32,7 @@ constexpr double kQuarterTurn = 1.5707963267948966;
 constexpr std::uint8_t kUntouched = 0xCD;
 
 std::string dataDir() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "render").string();
+  return OutsideTools::fixtureDir("render");
 }
 
 // A request for the whole raster of width x height at the frame's size.

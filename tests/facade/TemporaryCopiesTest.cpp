@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "facade/FakeStreams.h"
 #include "facade/TemporaryCopies.h"
 #include "facade/PrivateTemporaryFolder.h"
+#include "platform/OutsideTools.h"
 #include "platform/Utf16.h"
 
 namespace {
@@ -28,8 +27,7 @@ Bytes counting(std::size_t n) {
 }
 
 Bytes fileBytes(const std::u16string& path) {
-  std::ifstream in(Platform::toUtf8(path), std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return OutsideTools::readFile(Platform::toUtf8(path));
 }
 
 TEST(TemporaryCopies, BufferIsWrittenWhole) {

@@ -1,10 +1,16 @@
 #pragma once
 
-// Running the independent tools that tests compare the library against.
+// Running the independent tools that tests compare the library against, and
+// the fixture folders and whole-file reads and writes of the tests.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace OutsideTools {
 
@@ -34,6 +40,22 @@ inline std::string run(const std::string& command) {
 // Whether the tool is on PATH.
 inline bool have(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline std::vector<std::uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The committed fixtures of a format: tests/data/<format>.
+inline std::string fixtureDir(const std::string& format) {
+  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / format).string();
 }
 
 }  // namespace OutsideTools

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/OutsideTools.h"
 #include "transforms/Resampler.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using namespace Oxel;
 
 std::string dataDir() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "resample").string();
+  return OutsideTools::fixtureDir("resample");
 }
 
 struct TablePoint {

@@ -18,6 +18,7 @@
 #include "oxel/FileReadDescriptor.h"
 #include "oxel/Image.h"
 #include "oxel/Velorin.h"
+#include "platform/OutsideTools.h"
 #include "platform/TestPaths.h"
 
 namespace {
@@ -28,8 +29,7 @@ constexpr int kWidth = 52;
 constexpr int kHeight = 40;
 
 std::string fixture() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "rotate" / "coordinates.bmp")
-      .string();
+  return (std::filesystem::path(OutsideTools::fixtureDir("rotate")) / "coordinates.bmp").string();
 }
 
 class TurnedRenderTest : public SessionTest {

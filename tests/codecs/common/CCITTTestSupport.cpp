@@ -1,6 +1,5 @@
 #include "codecs/common/CCITTTestSupport.h"
 
-#include <filesystem>
 #include <memory>
 #include <regex>
 
@@ -8,6 +7,7 @@
 #include "codecs/common/CCITTEncoder.h"
 #include "oxel/Exceptions.h"
 #include "oxel/StringBuffer.h"
+#include "platform/OutsideTools.h"
 
 namespace CCITTTest {
 
@@ -102,7 +102,7 @@ bool isDecoderMessage(const std::string& message) {
 }
 
 std::string fixtureDir() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "ccitt").string();
+  return OutsideTools::fixtureDir("ccitt");
 }
 
 }  // namespace CCITTTest

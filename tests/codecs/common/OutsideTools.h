@@ -1,8 +1,8 @@
 #pragma once
 
 // Running the Debian tools that cross-check the codecs (ImageMagick, netpbm,
-// Pillow) through the shared run and have, and small file helpers for the
-// codec tests.
+// Pillow) through the shared run and have, and the fixture listings and
+// raster reads of the codec tests.
 
 #include <algorithm>
 #include <cstdint>
@@ -24,22 +24,6 @@ inline std::string pillowRgb(const std::string& path) {
   return run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
              "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" '" +
              path + "'");
-}
-
-inline std::vector<std::uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The committed fixtures of a format: tests/data/<format>.
-inline std::string fixtureDir(const std::string& format) {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / format).string();
 }
 
 // The names (without extension) of the format's fixtures of that extension, sorted.

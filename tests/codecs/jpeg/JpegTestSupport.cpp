@@ -2,13 +2,12 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
 #include "oxel/DataBuffer.h"
 #include "oxel/DataModel.h"
+#include "platform/OutsideTools.h"
 #include "platform/ScratchDirectory.h"
 #include "platform/TestPaths.h"
 
@@ -24,20 +23,16 @@ const ScratchDirectory& scratch() {
 }  // namespace
 
 std::string fixture(const std::string& name) {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "jpeg" / name).string();
+  return (std::filesystem::path(OutsideTools::fixtureDir("jpeg")) / name).string();
 }
 
-Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes readBytes(const std::string& path) { return OutsideTools::readFile(path); }
 
 std::string tempPath(const std::string& name) { return scratch().file(name); }
 
 std::string writeTemp(const std::string& name, const Bytes& bytes) {
   const std::string path = tempPath(name);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  OutsideTools::writeFile(path, bytes);
   return path;
 }
 

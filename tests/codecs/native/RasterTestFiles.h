@@ -4,25 +4,18 @@
 // binary PBM references (rows of packed bits, 1 black).
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/OutsideTools.h"
 
 namespace RasterTest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
+using OutsideTools::readFile;
+using OutsideTools::writeFile;
 
 struct Pbm {
   int width = 0, height = 0;

@@ -1,7 +1,6 @@
 #include "codecs/png/PngTestSupport.h"
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -11,11 +10,12 @@
 #include "oxel/DataBuffer.h"
 #include "oxel/DataModel.h"
 #include "oxel/Exceptions.h"
+#include "platform/OutsideTools.h"
 
 namespace PngTest {
 
 std::string fixtureDir() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "png").string();
+  return OutsideTools::fixtureDir("png");
 }
 
 std::string fixture(const std::string& name) { return fixtureDir() + "/" + name; }
@@ -27,8 +27,7 @@ std::vector<std::uint8_t> readBytes(const std::string& path) {
 }
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  OutsideTools::writeFile(path, bytes);
 }
 
 RgbaImage readPam(const std::string& path) {

@@ -12,7 +12,7 @@
 namespace TiffTest {
 
 std::string fixture(const std::string& name) {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "tiff" / name).string();
+  return (std::filesystem::path(OutsideTools::fixtureDir("tiff")) / name).string();
 }
 
 Oxel::FileSpecifier fixtureSpec(const std::string& name) { return widePath(fixture(name)); }

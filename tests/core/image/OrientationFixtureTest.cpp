@@ -12,6 +12,7 @@
 #include "core/image/ComposeTestSupport.h"
 #include "core/image/TiledImage.h"
 #include "core/session/SessionFixture.h"
+#include "platform/OutsideTools.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct Gray {
 };
 
 Gray readPgm(const std::string& name) {
-  const auto path = std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "compose" / name;
+  const auto path = std::filesystem::path(OutsideTools::fixtureDir("compose")) / name;
   std::ifstream in(path, std::ios::binary);
   std::string magic;
   int maxValue = 0;

@@ -1,7 +1,6 @@
 #include "codecs/native/bmp/BmpTestSupport.h"
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 #include "oxel/PixelTypes.h"
 #include "oxel/RowIteratorInterface.h"
 #include "oxel/StringBuffer.h"
+#include "platform/OutsideTools.h"
 #include "platform/ScratchDirectory.h"
 #include "platform/TestPaths.h"
 #include "platform/Utf16.h"
@@ -19,7 +19,7 @@
 namespace BmpTest {
 
 std::string fixtureDir() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "bmp").string();
+  return OutsideTools::fixtureDir("bmp");
 }
 
 Oxel::FileSpecifier pathOf(const std::string& path) { return widePath(path); }

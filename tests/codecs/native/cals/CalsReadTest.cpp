@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "codecs/common/OutsideTools.h"
 #include "codecs/native/cals/CalsDensityProperty.h"
 #include "codecs/native/cals/CalsFormatCodec.h"
 #include "codecs/native/cals/CalsHeader.h"
@@ -37,12 +37,9 @@ using CalsTest::fixtureDir;
 using CalsTest::readRows;
 
 std::vector<std::string> fixtureStems() {
-  std::vector<std::string> stems;
-  for (const auto& entry : std::filesystem::directory_iterator(fixtureDir()))
-    // Raster type 2 is refused at identification: not a fixture to read.
-    if (entry.path().extension() == ".cal" && entry.path().stem() != "own_rtype2_w7")
-      stems.push_back(entry.path().stem().string());
-  std::sort(stems.begin(), stems.end());
+  std::vector<std::string> stems = OutsideTools::fixtureStems("cals", ".cal");
+  // Raster type 2 is refused at identification: not a fixture to read.
+  std::erase(stems, "own_rtype2_w7");
   return stems;
 }
 

@@ -2,7 +2,6 @@
 
 // Shared pieces of the CALS tests: the fixture folder, rows read from a frame.
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,13 +10,14 @@
 #include "oxel/DataBuffer.h"
 #include "oxel/ReadImageFileFrameInterface.h"
 #include "oxel/RowIteratorInterface.h"
+#include "platform/OutsideTools.h"
 
 namespace CalsTest {
 
 using RasterTest::Bytes;
 
 inline std::string fixtureDir() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "cals").string();
+  return OutsideTools::fixtureDir("cals");
 }
 
 // Every row the frame's iterator delivers (fewer when nextRow stops early).

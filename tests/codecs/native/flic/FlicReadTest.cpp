@@ -24,6 +24,7 @@
 #include "oxel/ReadImageFileInterface.h"
 #include "oxel/RowIteratorInterface.h"
 #include "oxel/StringBuffer.h"
+#include "platform/OutsideTools.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Rows = std::vector<Bytes>;
 
 std::string fixtureDir() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "flic").string();
+  return OutsideTools::fixtureDir("flic");
 }
 
 void put16(Bytes& out, int v) {

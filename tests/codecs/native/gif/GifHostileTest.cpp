@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,15 +14,12 @@
 #include "oxel/Exceptions.h"
 #include "oxel/ReadImageFileInterface.h"
 #include "oxel/RowIteratorInterface.h"
+#include "platform/OutsideTools.h"
 
 namespace {
 
 using GifTest::GifBuilder;
-
-std::vector<std::uint8_t> readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using OutsideTools::readFile;
 
 // Reads every row of frame 0; false when the frame or its rows raised the
 // library's "Corrupt image file".
@@ -52,7 +47,7 @@ TEST(GifHostile, EveryCutOfAFileReadsOrIsCorrupt) {
   for (const char* stem : {"im_interlace_w13", "own_subblock1_w13", "np_transparent_w13",
                            "own_local16_w13"}) {
     SCOPED_TRACE(stem);
-    const std::vector<std::uint8_t> whole = readBytes(GifTest::fixtureDir() + "/" + stem + ".gif");
+    const std::vector<std::uint8_t> whole = readFile(GifTest::fixtureDir() + "/" + stem + ".gif");
     ASSERT_FALSE(whole.empty());
     int read = 0;
     for (std::size_t n = 0; n <= whole.size(); ++n) {

@@ -1,11 +1,11 @@
 #include "codecs/native/gif/GifTestSupport.h"
 
-#include <filesystem>
+#include "platform/OutsideTools.h"
 
 namespace GifTest {
 
 std::string fixtureDir() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "gif").string();
+  return OutsideTools::fixtureDir("gif");
 }
 
 namespace {

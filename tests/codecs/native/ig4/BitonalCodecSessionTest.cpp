@@ -2,20 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "codecs/native/ig4/Ig4FormatCodec.h"
 #include "codecs/native/rlc/RlcFormatCodec.h"
 #include "core/session/SessionFixture.h"
 #include "oxel/OXELSession.h"
+#include "platform/OutsideTools.h"
 
 namespace {
 
 using BitonalCodecSession = SessionTest;
 
 std::string data(const std::string& name) {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / name).string();
+  return OutsideTools::fixtureDir(name);
 }
 
 TEST_F(BitonalCodecSession, FindsEachCodecForItsFiles) {

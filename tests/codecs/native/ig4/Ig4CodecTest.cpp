@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -31,6 +30,7 @@
 #include "oxel/Vector2d.h"
 #include "platform/BinaryFile.h"
 #include "platform/LittleEndian.h"
+#include "platform/OutsideTools.h"
 #include "platform/ScratchDirectory.h"
 #include "platform/TestPaths.h"
 
@@ -39,7 +39,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 std::string dataDir() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "ig4").string();
+  return OutsideTools::fixtureDir("ig4");
 }
 
 using RasterTest::Pbm;

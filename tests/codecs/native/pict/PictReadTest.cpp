@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,19 +24,17 @@
 #include "oxel/ReadImageFileInterface.h"
 #include "oxel/RgbPaletteModel.h"
 #include "oxel/RowIteratorInterface.h"
+#include "platform/OutsideTools.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 std::string fixtureDir() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "pict").string();
+  return OutsideTools::fixtureDir("pict");
 }
 
-Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using OutsideTools::readFile;
 
 std::unique_ptr<Oxel::ReadImageFileFrameInterface> openFrame(PictFormatCodec& codec,
                                                              const std::string& path) {
@@ -351,7 +347,7 @@ TEST(PictHostile, EveryCutOfAPictureIdentifiesAndReadsSafely) {
   PictFormatCodec codec;
   for (const char* name : {"im_rgb32_w70.pict", "own_mode32_blend_w16.pict", "own_v1_bitmap_w21.pict"}) {
     SCOPED_TRACE(name);
-    const Bytes whole = readBytes(fixtureDir() + "/" + name);
+    const Bytes whole = readFile(fixtureDir() + "/" + name);
     ASSERT_FALSE(whole.empty());
     for (std::size_t n = 512; n <= whole.size(); ++n) {
       // A new name for each cut: emptying a written file makes the file system flush it.

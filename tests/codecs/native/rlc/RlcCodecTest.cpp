@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -26,6 +25,7 @@
 #include "oxel/RowIteratorInterface.h"
 #include "oxel/StringBuffer.h"
 #include "oxel/Vector2d.h"
+#include "platform/OutsideTools.h"
 #include "platform/ScratchDirectory.h"
 #include "platform/TestPaths.h"
 
@@ -37,7 +37,7 @@ using RasterTest::readPbm;
 using RasterTest::writeFile;
 
 std::string dataDir() {
-  return (std::filesystem::path(ZV_FIXTURE_DIR).parent_path() / "data" / "rlc").string();
+  return OutsideTools::fixtureDir("rlc");
 }
 
 // A raster from rows of (start, end) pairs.
