@@ -14,7 +14,6 @@
 #include "codecs/native/cals/CalsReadFile.h"
 #include "codecs/native/cals/CalsWriteFile.h"
 #include "oxel/CodecStrings.h"
-#include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
 #include "oxel/DataModel.h"

@@ -7,6 +7,7 @@
 
 #include "codecs/common/CCITTEncoder.h"
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/WriteCorrelations.h"
 #include "codecs/native/cals/CalsStreamIo.h"
 #include "codecs/native/cals/CalsWriteFileFrame.h"
 #include "oxel/CorrelationPropertySetIterator.h"
@@ -34,9 +35,8 @@ CalsWriteFile::CalsWriteFile(Oxel::ImageFormatCodec* codec, Oxel::DataStreamInte
 CalsWriteFile::~CalsWriteFile() = default;
 
 Oxel::WriteImageFileFrameInterface* CalsWriteFile::createFrame() {
-  std::unique_ptr<CorrelationPropertySetIterator> correlations;
-  if (output_.getKind() == FileSpecifierPath)
-    correlations = std::make_unique<CorrelationPropertySetIterator>(1, codec_, output_, nullptr);
+  std::unique_ptr<CorrelationPropertySetIterator> correlations(
+      makeWriteCorrelations(codec_, output_));
   auto* frame = new CalsWriteFileFrame(correlations.get());
   correlations.release();
   return frame;

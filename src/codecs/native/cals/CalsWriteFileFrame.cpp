@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "codecs/common/WriteCorrelations.h"
 #include "codecs/native/cals/CalsCompatabilityProperty.h"
 #include "codecs/native/cals/CalsDensityProperty.h"
 #include "codecs/native/cals/CalsPropertySetIterator.h"
@@ -52,11 +53,7 @@ Oxel::FormatCodecPropertySetIterator* CalsWriteFileFrame::getProperties() {
   set->addHeaderProperties(header_);
   const CalsCompatabilityProperty compatibility(compatibility_);
   set->add(&compatibility);
-  if (correlations_) {
-    for (correlations_->reset(); !correlations_->isDone(); correlations_->next())
-      set->add(correlations_->getCurrent());
-    correlations_->reset();
-  }
+  addEveryCorrelation(correlations_, *set);
   set->reset();
   return set.release();
 }

@@ -14,6 +14,7 @@
 #include "oxel/FileSpecifier.h"
 #include "oxel/FormatCodecPropertyInterface.h"
 #include "oxel/StringBuffer.h"
+#include "platform/LittleEndian.h"
 
 namespace {
 constexpr int kNameString = 3100;
@@ -71,7 +72,7 @@ IdentifyResult FlicFormatCodec::identify(const Oxel::FileSpecifier& file, Relate
   if (!reader.open(file)) return IdentifyResultNotThisFormat;
   std::uint8_t start[6];
   if (!reader.readExact(start, sizeof start)) return IdentifyResultNotThisFormat;
-  const int magic = start[4] | start[5] << 8;
+  const int magic = LittleEndian::loadU16(start + 4);
   return magic == 0xAF11 || magic == 0xAF12 ? IdentifyResultThisFormat
                                             : IdentifyResultNotThisFormat;
 }

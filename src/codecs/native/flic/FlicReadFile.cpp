@@ -5,6 +5,7 @@
 #include "codecs/common/BufferedFileReader.h"
 #include "codecs/native/flic/FlicReadFileFrame.h"
 #include "oxel/CorrelationPropertySetIterator.h"
+#include "platform/LittleEndian.h"
 
 FlicReadFile::FlicReadFile(Oxel::ImageFormatCodec* codec, const Oxel::FileSpecifier& image,
                            CorrelationPropertySetIterator* correlations)
@@ -12,7 +13,7 @@ FlicReadFile::FlicReadFile(Oxel::ImageFormatCodec* codec, const Oxel::FileSpecif
   BufferedFileReader file;
   std::uint8_t header[FlicReadFileFrame::kHeaderBytes];
   if (file.open(image_) && file.readExact(header, sizeof header))
-    frameCount_ = header[6] | header[7] << 8;
+    frameCount_ = LittleEndian::loadU16(header + 6);
 }
 
 FlicReadFile::~FlicReadFile() { delete correlations_; }

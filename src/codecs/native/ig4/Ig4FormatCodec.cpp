@@ -9,7 +9,6 @@
 #include "codecs/native/ig4/Ig4Properties.h"
 #include "codecs/native/ig4/Ig4ReadFile.h"
 #include "oxel/CodecStrings.h"
-#include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
 #include "oxel/FileSpecifier.h"

@@ -40,7 +40,7 @@ struct Ig4Layout {
   // The strips can be read: every check on the table and the offsets passed.
   bool stripsUsable = false;
 
-  // The file's trailer only (identification and property sets).
+  // The file's trailer only (identification).
   static bool readTrailer(Platform::BinaryFile& file, RasterTrailer& out);
   // Everything a frame needs.
   static Ig4Layout read(Platform::BinaryFile& file);

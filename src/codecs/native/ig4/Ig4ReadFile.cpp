@@ -22,10 +22,9 @@ namespace {
 
 // The properties of the file's trailer records, in trailer order: for a
 // header record its correlation, density and foreground colour; for a
-// raster-edit block its edits.
-void addTrailerProperties(Platform::BinaryFile& file, Oxel::FormatCodecPropertySetIterator& set) {
-  RasterTrailer trailer;
-  if (!Ig4Layout::readTrailer(file, trailer)) return;
+// raster-edit block its edits, whose records are read from file.
+void addTrailerProperties(Platform::BinaryFile& file, const RasterTrailer& trailer,
+                          Oxel::FormatCodecPropertySetIterator& set) {
   std::vector<RasterEditRecord> records;
   for (const RecordDirectoryEntry& e : trailer.entries) {
     if (e.recordKind == 2) {
@@ -118,8 +117,7 @@ bool Ig4ReadFileFrame::isTiled(int, int) { return false; }
 
 Oxel::FormatCodecPropertySetIterator* Ig4ReadFileFrame::getProperties() {
   auto set = std::make_unique<Ig4PropertySetIterator>();
-  Platform::BinaryFile file;
-  if (file.openForReading(FormatStreamIo::pathOf(image_))) addTrailerProperties(file, *set);
+  if (layout_.haveTrailer) addTrailerProperties(file_, layout_.trailer, *set);
   if (correlations_) Oxel::addValidCorrelations(*correlations_, *set);
   set->reset();
   return set.release();

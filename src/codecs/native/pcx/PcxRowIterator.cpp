@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codecs/common/FormatStreamIo.h"
 
 PcxRowIteratorUC::PcxRowIteratorUC(const Oxel::FileSpecifier& image, const PcxHeader& header,
                                    int rowBytes)
     : header_(header),
       rows_(header.height()),
       columns_(header.width()),
-      file_(std::make_unique<Platform::BinaryFile>()),
       bytesPerLine_(header.bytesPerLine()),
       rowBytes_(rowBytes) {
-  file_->openForReading(FormatStreamIo::pathOf(image));
+  file_.open(image);
+  file_.seek(PcxHeader::kBytes);
   assembled_.resize(rowBytes_);
 }
 
@@ -39,21 +38,16 @@ int PcxRowIteratorUC::getNumColumns() { return columns_; }
 
 void PcxRowIteratorUC::start() {
   row_ = 0;
-  offset_ = PcxHeader::kBytes;
-  cursor_ = filled_ = 0;
+  file_.seek(PcxHeader::kBytes);
   pendingCount_ = 0;
 }
 
 void PcxRowIteratorUC::finish() {}
 
 bool PcxRowIteratorUC::readByte(std::uint8_t& out) {
-  if (cursor_ == filled_) {
-    filled_ = static_cast<int>(file_->readAt(offset_, buffer_, sizeof buffer_));
-    offset_ += filled_;
-    cursor_ = 0;
-    if (filled_ == 0) return false;
-  }
-  out = buffer_[cursor_++];
+  const int byte = file_.readByte();
+  if (byte < 0) return false;
+  out = static_cast<std::uint8_t>(byte);
   return true;
 }
 

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "codecs/common/BufferedFileReader.h"
 #include "codecs/native/pcx/PcxHeader.h"
 #include "oxel/DataBuffer.h"
 #include "oxel/FileSpecifier.h"
 #include "oxel/HeapOperators.h"
 #include "oxel/RowIteratorInterface.h"
-#include "platform/BinaryFile.h"
 
 // Base of the PCX row iterators: its own handle on the file, the header, and
 // the line decoder. Each line of each plane is bytes-per-line bytes of the
@@ -44,14 +44,10 @@ class PcxRowIteratorUC : public Oxel::RowIteratorInterface, public Oxel::HeapOpe
   bool nextByte(std::uint8_t& out);
   bool readByte(std::uint8_t& out);
 
-  std::unique_ptr<Platform::BinaryFile> file_;
+  BufferedFileReader file_;
   int bytesPerLine_;
   int rowBytes_;
   int row_ = 0;
-  std::int64_t offset_ = PcxHeader::kBytes;  // file offset of the next refill
-  std::uint8_t buffer_[4096];
-  int cursor_ = 0;
-  int filled_ = 0;
   int pendingCount_ = 0;
   std::uint8_t pendingValue_ = 0;
   Oxel::DataBuffer assembled_;

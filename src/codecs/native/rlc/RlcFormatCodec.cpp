@@ -9,7 +9,6 @@
 #include "codecs/native/rlc/RlcProperties.h"
 #include "codecs/native/rlc/RlcReadFile.h"
 #include "oxel/CodecStrings.h"
-#include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
 #include "oxel/FileSpecifier.h"

@@ -22,6 +22,14 @@ bool hasSignature(const std::uint8_t* lastBytes) {
   return lastBytes && std::memcmp(lastBytes + 8, TargaFile::kSignature, 16) == 0;
 }
 
+// Reads the last kFooterBytes of a file of the given size into last; false
+// when the file is too small to hold a header and a footer or the read falls short.
+bool readFooter(Platform::BinaryFile& file, std::int64_t size, std::uint8_t* last) {
+  return size >= TargaFile::kHeaderBytes + TargaFile::kFooterBytes &&
+         file.readAt(size - TargaFile::kFooterBytes, last, TargaFile::kFooterBytes) ==
+             TargaFile::kFooterBytes;
+}
+
 }  // namespace
 
 IdentifyResult TargaFile::judge(const std::uint8_t header[kHeaderBytes],
@@ -50,9 +58,7 @@ IdentifyResult TargaFile::identify(Platform::BinaryFile& file) {
   if (size < kHeaderBytes || file.readAt(0, header, kHeaderBytes) != kHeaderBytes)
     return IdentifyResultNotThisFormat;
   std::uint8_t last[kFooterBytes];
-  const bool footerFits = size >= kHeaderBytes + kFooterBytes &&
-                          file.readAt(size - kFooterBytes, last, kFooterBytes) == kFooterBytes;
-  return judge(header, footerFits ? last : nullptr);
+  return judge(header, readFooter(file, size, last) ? last : nullptr);
 }
 
 std::size_t TargaFile::readAt(std::int64_t offset, void* buffer, std::size_t n) const {
@@ -92,8 +98,7 @@ bool TargaFile::open(std::unique_ptr<Platform::BinaryFile> file) {
   if (file_->readAt(0, header_, kHeaderBytes) != kHeaderBytes) return false;
   const std::int64_t size = file_->size();
   std::uint8_t last[kFooterBytes];
-  if (size >= kHeaderBytes + kFooterBytes &&
-      file_->readAt(size - kFooterBytes, last, kFooterBytes) == kFooterBytes && hasSignature(last)) {
+  if (readFooter(*file_, size, last) && hasSignature(last)) {
     hasFooter_ = true;
     const std::uint32_t extensionOffset = LittleEndian::loadU32(last);
     if (extensionOffset != 0)
