@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codecs/common/NameText.h"
+#include "codecs/common/PropertyLookup.h"
 #include "codecs/tiff/TiffFormatCodec.h"
 #include "codecs/tiff/TiffGeoSeam.h"
 #include "codecs/tiff/TiffProperties.h"
@@ -458,19 +459,12 @@ Oxel::FormatCodecPropertyInterface* TiffReadFileFrame::getPropertyByName(
     return openPrivateTagByName(image_.getName(), name, directory_);
   }
   std::unique_ptr<Oxel::FormatCodecPropertySetIterator> set(getProperties());
-  if (!set) return nullptr;
-  for (set->reset(); !set->isDone(); set->next()) {
-    Oxel::FormatCodecPropertyInterface* item = set->getCurrent();
-    if (item && stringBuffersEqual(item->getName(), name)) return item->clone();
-  }
-  return nullptr;
+  return set ? cloneFirstNamed(*set, name) : nullptr;
 }
 
 Oxel::FormatCodecPropertyInterface* TiffReadFileFrame::getProperty(int kind) {
   std::unique_ptr<Oxel::FormatCodecPropertySetIterator> set(getProperties());
-  if (!set) return nullptr;
-  Oxel::FormatCodecPropertyInterface* item = set->findByKind(kind);
-  return item ? item->clone() : nullptr;
+  return set ? cloneFirstOfKind(*set, kind) : nullptr;
 }
 
 TiffQvrCorrelation* TiffReadFileFrame::readQvrCorrelation() {

@@ -9,6 +9,7 @@
 #include "codecs/common/ExclusiveOutputFile.h"
 #include "codecs/common/FormatStreamIo.h"
 #include "codecs/common/NameText.h"
+#include "codecs/common/PropertyLookup.h"
 #include "codecs/common/WriteCorrelations.h"
 #include "codecs/tiff/TiffFormatCodec.h"
 #include "codecs/tiff/TiffStreams.h"
@@ -242,19 +243,12 @@ Oxel::FormatCodecPropertySetIterator* TiffWriteFileFrame::getProperties() {
 Oxel::FormatCodecPropertyInterface* TiffWriteFileFrame::getPropertyByName(
     const Oxel::StringBuffer& name) {
   std::unique_ptr<Oxel::FormatCodecPropertySetIterator> set(getProperties());
-  if (!set) return nullptr;
-  for (set->reset(); !set->isDone(); set->next()) {
-    Oxel::FormatCodecPropertyInterface* item = set->getCurrent();
-    if (item && stringBuffersEqual(item->getName(), name)) return item->clone();
-  }
-  return nullptr;
+  return set ? cloneFirstNamed(*set, name) : nullptr;
 }
 
 Oxel::FormatCodecPropertyInterface* TiffWriteFileFrame::getProperty(int kind) {
   std::unique_ptr<Oxel::FormatCodecPropertySetIterator> set(getProperties());
-  if (!set) return nullptr;
-  Oxel::FormatCodecPropertyInterface* item = set->findByKind(kind);
-  return item ? item->clone() : nullptr;
+  return set ? cloneFirstOfKind(*set, kind) : nullptr;
 }
 
 bool TiffWriteFileFrame::setProperty(const Oxel::FormatCodecPropertyInterface& property) {
