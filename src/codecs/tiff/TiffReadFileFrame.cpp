@@ -31,14 +31,6 @@ constexpr std::uint64_t kScanlineStripBytes = 0xA00000;
 constexpr int kByteOrderSwappedString = 14173;
 constexpr int kByteOrderNativeString = 14174;
 
-DataType dataTypeOfBits(int bits) {
-  if (bits <= 1) return DataType1Bit;
-  if (bits <= 8) return DataType8Bit;
-  if (bits <= 16) return DataType16Bit;
-  if (bits <= 32) return DataType32Bit;
-  return DataType64Bit;
-}
-
 std::uint32_t ceilDiv(std::uint32_t a, std::uint32_t b) {
   return b == 0 ? 0 : static_cast<std::uint32_t>((std::uint64_t{a} + b - 1) / b);
 }
