@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/Utf16.h"
+
 std::int64_t dibStride(std::int64_t width, int bitsPerPixel) {
   return (width * bitsPerPixel + 31) / 32 * 4;
 }
@@ -110,17 +112,7 @@ void destroyBitmap(VelorinBitmap* bitmap) {
 
 bool readHostPath(const char16_t* path, std::u16string& out) {
   out.clear();
-  if (!path || !*path) return false;
-  std::u16string text(path);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
-      ++i;
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      return false;
-    }
-  }
-  out = std::move(text);
+  if (!path || !*path || Platform::hasLoneSurrogate(path)) return false;
+  out = path;
   return true;
 }

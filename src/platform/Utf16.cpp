@@ -135,4 +135,16 @@ std::string utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
+bool hasLoneSurrogate(const char16_t* text) {
+  for (const char16_t* p = text; *p; ++p) {
+    if (*p >= 0xD800 && *p <= 0xDBFF) {
+      if (p[1] < 0xDC00 || p[1] > 0xDFFF) return true;
+      ++p;
+    } else if (*p >= 0xDC00 && *p <= 0xDFFF) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace Platform

@@ -24,6 +24,10 @@ std::size_t utf8BytesForUtf16(std::u16string_view utf16);
 std::u16string utf8ToUtf16(std::string_view utf8);
 std::string utf16ToUtf8(std::u16string_view utf16);
 
+// Whether a NUL-terminated UTF-16 text holds a high surrogate not followed by
+// a low one (also at the end) or a low surrogate without a high one before it.
+bool hasLoneSurrogate(const char16_t* text);
+
 // Convenience for literals and file names.
 inline std::u16string toUtf16(std::string_view utf8) { return utf8ToUtf16(utf8); }
 inline std::string toUtf8(std::u16string_view utf16) { return utf16ToUtf8(utf16); }

@@ -35,8 +35,6 @@ JfifErrorManager::JfifErrorManager() {
 
 void jfifErrorExit(j_common_ptr info) { std::longjmp(managerOf(info)->jump, 1); }
 
-void jfifIdentifyErrorExit(j_common_ptr info) { std::longjmp(managerOf(info)->jump, 1); }
-
 bool isIdentifyCorruptionCode(int messageCode) {
   for (int code : kIdentifyCorruptionCodes)
     if (code == messageCode) return true;

@@ -29,8 +29,6 @@ struct JfifErrorManager {
 
 // The exit of reading and writing: back to the guarded call.
 void jfifErrorExit(j_common_ptr info);
-// The exit of identification; the same jump, the code stays in msg_code.
-void jfifIdentifyErrorExit(j_common_ptr info);
 
 // Whether identification turns the fatal library error into FormatCodecException
 // "Corrupt image file" (the damaged-header codes) rather than "this format, an

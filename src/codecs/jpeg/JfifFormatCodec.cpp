@@ -27,22 +27,6 @@ namespace {
 
 constexpr int kMaxWriteSide = 65534;
 
-// Outcome of the guarded header read of identification.
-enum class HeaderRead { Read, LibraryError };
-
-HeaderRead readIdentifyHeader(JfifErrorManager& errors, jpeg_decompress_struct* info,
-                              std::FILE* file, int& answer, bool& arithmetic) {
-  if (!runGuarded(errors, [info, file, &answer, &arithmetic] {
-        jpeg_create_decompress(info);
-        jpeg_stdio_src(info, file);
-        jpeg_save_markers(info, JPEG_COM, 0xFFFF);
-        answer = jpeg_read_header(info, TRUE);
-        arithmetic = info->arith_code != 0;
-      }))
-    return HeaderRead::LibraryError;
-  return HeaderRead::Read;
-}
-
 }  // namespace
 
 JfifFormatCodec::JfifFormatCodec() = default;
@@ -123,15 +107,20 @@ IdentifyResult JfifFormatCodec::identify(const Oxel::FileSpecifier& file, Relate
   if (std::fseek(stream, 0, SEEK_SET) != 0) return IdentifyResultNotThisFormat;
 
   JfifErrorManager errors;
-  errors.pub.error_exit = jfifIdentifyErrorExit;
   jpeg_decompress_struct info = {};
   info.err = &errors.pub;
   int answer = 0;
   bool arithmetic = false;
-  const HeaderRead read = readIdentifyHeader(errors, &info, stream, answer, arithmetic);
+  const bool read = runGuarded(errors, [decompress = &info, stream, &answer, &arithmetic] {
+    jpeg_create_decompress(decompress);
+    jpeg_stdio_src(decompress, stream);
+    jpeg_save_markers(decompress, JPEG_COM, 0xFFFF);
+    answer = jpeg_read_header(decompress, TRUE);
+    arithmetic = decompress->arith_code != 0;
+  });
   const int code = errors.pub.msg_code;
   jpeg_destroy_decompress(&info);
-  if (read == HeaderRead::LibraryError) {
+  if (!read) {
     if (isIdentifyCorruptionCode(code)) throwCorruptImageFileException();
     return IdentifyResultUnsupportedVariant;
   }

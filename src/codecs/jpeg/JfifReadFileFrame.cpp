@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/PropertyLookup.h"
 #include "codecs/jpeg/JfifRowIterator.h"
 #include "codecs/jpeg/JfifStreamManagers.h"
 #include "oxel/CodecTypes.h"
@@ -204,20 +205,13 @@ Oxel::FormatCodecPropertySetIterator* JfifReadFileFrame::getProperties() {
 
 Oxel::FormatCodecPropertyInterface* JfifReadFileFrame::getPropertyByName(
     const Oxel::StringBuffer& name) {
-  Oxel::FormatCodecPropertyInterface* found = nullptr;
-  for (properties_.reset(); !properties_.isDone() && !found; properties_.next()) {
-    Oxel::FormatCodecPropertyInterface* item = properties_.getCurrent();
-    if (item && stringBuffersEqual(item->getName(), name)) found = item->clone();
-  }
+  Oxel::FormatCodecPropertyInterface* found = cloneFirstNamed(properties_, name);
   properties_.reset();
   return found;
 }
 
 Oxel::FormatCodecPropertyInterface* JfifReadFileFrame::getProperty(int kind) {
-  if (kind == PropertyKindDensity) {
-    Oxel::FormatCodecPropertyInterface* density = properties_.findByKind(PropertyKindDensity);
-    return density ? density->clone() : nullptr;
-  }
+  if (kind == PropertyKindDensity) return cloneFirstOfKind(properties_, PropertyKindDensity);
   if (kind == PropertyKindCorrelation && correlations_)
     return Oxel::cloneFirstValidCorrelation(*correlations_);
   return nullptr;

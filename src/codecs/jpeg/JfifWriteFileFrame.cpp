@@ -1,5 +1,7 @@
 #include "codecs/jpeg/JfifWriteFileFrame.h"
 
+#include "codecs/common/PropertyLookup.h"
+#include "codecs/common/WriteCorrelations.h"
 #include "codecs/jpeg/JfifProperties.h"
 #include "oxel/CodecStrings.h"
 #include "oxel/CorrelationPropertySetIterator.h"
@@ -78,11 +80,7 @@ Oxel::FormatCodecPropertySetIterator* JfifWriteFileFrame::getProperties() {
   const JfifComment comment(Oxel::StringBuffer(), JfifComment::kWriteMaxLength);
   set->add(&comment);
   set->add(&progressive);
-  if (correlations_) {
-    for (correlations_->reset(); !correlations_->isDone(); correlations_->next())
-      if (correlations_->getCurrent()) set->add(correlations_->getCurrent());
-    correlations_->reset();
-  }
+  addEveryCorrelation(correlations_, *set);
   set->reset();
   return set;
 }
@@ -103,12 +101,7 @@ Oxel::FormatCodecPropertyInterface* JfifWriteFileFrame::getProperty(int kind) {
     case PropertyKindDensity:
       return new JfifDensity;
     case PropertyKindCorrelation:
-      if (!correlations_ || correlations_->getCount() == 0) return nullptr;
-      {
-        correlations_->reset();
-        Oxel::FormatCodecPropertyInterface* first = correlations_->getCurrent();
-        return first ? first->clone() : nullptr;
-      }
+      return correlations_ ? cloneFirstOfKind(*correlations_, PropertyKindCorrelation) : nullptr;
     default:
       return nullptr;
   }

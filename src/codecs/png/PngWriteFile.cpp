@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "codecs/common/FormatStreamIo.h"
+#include "codecs/common/PropertyLookup.h"
+#include "codecs/common/WriteCorrelations.h"
 #include "codecs/png/PngProperties.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/DataBuffer.h"
@@ -121,12 +123,7 @@ void PngWriteFileFrame::setPalette(const std::uint8_t* entries) {
 Oxel::FormatCodecPropertySetIterator* PngWriteFileFrame::getProperties() {
   auto set = std::make_unique<PngPropertySetIterator>();
   buildDefaultPngWriteProperties(png_, info_, *set);
-  if (correlations_) {
-    for (correlations_->reset(); !correlations_->isDone(); correlations_->next()) {
-      set->add(correlations_->getCurrent());
-      correlations_->releaseCurrent();
-    }
-  }
+  addEveryCorrelation(correlations_.get(), *set);
   set->reset();
   return set.release();
 }
@@ -172,9 +169,7 @@ Oxel::FormatCodecPropertyInterface* PngWriteFileFrame::getProperty(int kind) {
     case PropertyKindTransparency:
       return new PngTransparency(PngTransparency::typeForColourType(colourType_));
     case PropertyKindCorrelation:
-      if (!correlations_ || correlations_->getCount() == 0) return nullptr;
-      correlations_->reset();
-      return correlations_->getCurrent() ? correlations_->getCurrent()->clone() : nullptr;
+      return correlations_ ? cloneFirstOfKind(*correlations_, PropertyKindCorrelation) : nullptr;
     case PropertyKindColor:
       return new PngBackground();
     default:

@@ -6,8 +6,10 @@
 #include <mutex>
 #include <string>
 
+#include "codecs/common/CodecVersion.h"
 #include "codecs/common/FileCreationProbe.h"
 #include "codecs/common/NameText.h"
+#include "codecs/common/ReopenReadFile.h"
 #include "codecs/tiff/TiffFormatCodecApiVersion.h"
 #include "codecs/tiff/TiffProperties.h"
 #include "codecs/tiff/TiffReadFile.h"
@@ -15,7 +17,6 @@
 #include "codecs/tiff/TiffTags.h"
 #include "codecs/tiff/TiffWriteFile.h"
 #include "oxel/CodecStrings.h"
-#include "oxel/ComponentVersionRecord.h"
 #include "oxel/CorrelationPropertySetIterator.h"
 #include "oxel/CorrelationProtocol.h"
 #include "oxel/DataModel.h"
@@ -34,14 +35,6 @@ constexpr int kSecondExtensionString = 14104;
 constexpr std::uint8_t kBandListSignature[16] = {0x7B, 0x0A, 0x20, 0x20, 0x62, 0x61, 0x6E, 0x64,
                                                  0x4C, 0x69, 0x73, 0x74, 0x20, 0x3D, 0x20, 0x0A};
 constexpr std::int64_t kLargeStripBytes = 0x20000000;
-
-DataType dataTypeOfBits(int bits) {
-  if (bits <= 1) return DataType1Bit;
-  if (bits <= 8) return DataType8Bit;
-  if (bits <= 16) return DataType16Bit;
-  if (bits <= 32) return DataType32Bit;
-  return DataType64Bit;
-}
 
 bool startsWithBandList(const char* text) {
   for (std::size_t i = 0; i < sizeof kBandListSignature; ++i)
@@ -67,6 +60,14 @@ constexpr WriteModel kWriteModels[] = {
 };
 
 }  // namespace
+
+DataType dataTypeOfBits(int bits) {
+  if (bits <= 1) return DataType1Bit;
+  if (bits <= 8) return DataType8Bit;
+  if (bits <= 16) return DataType16Bit;
+  if (bits <= 32) return DataType32Bit;
+  return DataType64Bit;
+}
 
 bool selectTiffDirectory(TIFF* handle, int directory) {
   if (!handle || directory < 0) return false;
@@ -202,11 +203,7 @@ TiffFormatCodec::TiffFormatCodec(int mode) : lzwAllowed_(mode > 0), geoTiffMode_
 TiffFormatCodec::~TiffFormatCodec() = default;
 
 int TiffFormatCodec::getVersion(int& major, int& minor, int& build) {
-  const ComponentVersion version = ComponentVersionRecord(kVersionRecord).parse();
-  major = version.major;
-  minor = version.minor;
-  build = version.build;
-  return build;
+  return codecVersionFromRecord(kVersionRecord, major, minor, build);
 }
 
 void TiffFormatCodec::getApiVersion(int& major, int& minor) {
@@ -316,11 +313,7 @@ Oxel::WriteImageFileInterface* TiffFormatCodec::createWriteFile() { return new T
 
 Oxel::ReadImageFileInterface* TiffFormatCodec::reopenReadFile(
     Oxel::ReadImageFileInterface& other) {
-  const Oxel::FileSpecifier* source = other.getFileSpecifier();
-  if (!source) return nullptr;
-  const Oxel::FileSpecifier copy(*source);
-  if (copy.getKind() == FileSpecifierNone) return nullptr;
-  return openReadFileNoResolver(copy);
+  return reopenReadFileByName(*this, other);
 }
 
 Oxel::ReadImageFileInterface* TiffFormatCodec::openReadFile(Oxel::DataStreamInterface* stream) {

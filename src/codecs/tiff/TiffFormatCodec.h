@@ -5,6 +5,7 @@
 #include "oxel/HeapOperators.h"
 #include "oxel/ImageFormatCodec.h"
 #include "oxel/ImageFormatCodecStreamingInterface.h"
+#include "oxel/PixelTypes.h"
 #include "oxel/StringBuffer.h"
 
 namespace Oxel {
@@ -82,3 +83,6 @@ bool selectTiffDirectory(TIFF* handle, int directory);
 // and written under a lock of its own; the reader gets a copy.
 Oxel::StringBuffer geoTiffCsvFolderSetting();
 void setGeoTiffCsvFolderSetting(const Oxel::StringBuffer& folder);
+
+// The data type that holds samples of that many bits: 1, 8, 16, 32 or 64.
+DataType dataTypeOfBits(int bits);

@@ -15,6 +15,7 @@
 #include "oxel/CodecStrings.h"
 #include "oxel/FormatCodecColorProperty.h"
 #include "oxel/StringBuffer.h"
+#include "platform/LittleEndian.h"
 
 namespace {
 
@@ -85,13 +86,6 @@ bool isCoreTag(std::uint32_t tag) {
 std::uint16_t swap16(std::uint16_t v) { return static_cast<std::uint16_t>(v << 8 | v >> 8); }
 std::uint32_t swap32(std::uint32_t v) {
   return (v << 24) | ((v << 8) & 0xFF0000u) | ((v >> 8) & 0xFF00u) | (v >> 24);
-}
-double littleEndianDouble(const std::uint8_t* p) {
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
 }
 
 }  // namespace
@@ -657,9 +651,9 @@ TiffQvrCorrelation* readQvrRecord(TIFF* tif, std::uint64_t offset) {
     if (tag == 14 && readAt(at, block, 264)) record = block + 8;
     else if (tag == 18 && readAt(at, block, 256)) record = block;
     if (!record) continue;
-    return new TiffQvrCorrelation(littleEndianDouble(record), littleEndianDouble(record + 8),
-                                  littleEndianDouble(record + 16),
-                                  littleEndianDouble(record + 24));
+    return new TiffQvrCorrelation(LittleEndian::loadF64(record), LittleEndian::loadF64(record + 8),
+                                  LittleEndian::loadF64(record + 16),
+                                  LittleEndian::loadF64(record + 24));
   }
   return nullptr;
 }

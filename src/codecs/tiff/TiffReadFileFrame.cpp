@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codecs/common/NameText.h"
+#include "codecs/common/PropertyLookup.h"
 #include "codecs/tiff/TiffFormatCodec.h"
 #include "codecs/tiff/TiffGeoSeam.h"
 #include "codecs/tiff/TiffProperties.h"
@@ -29,14 +30,6 @@ namespace {
 constexpr std::uint64_t kScanlineStripBytes = 0xA00000;
 constexpr int kByteOrderSwappedString = 14173;
 constexpr int kByteOrderNativeString = 14174;
-
-DataType dataTypeOfBits(int bits) {
-  if (bits <= 1) return DataType1Bit;
-  if (bits <= 8) return DataType8Bit;
-  if (bits <= 16) return DataType16Bit;
-  if (bits <= 32) return DataType32Bit;
-  return DataType64Bit;
-}
 
 std::uint32_t ceilDiv(std::uint32_t a, std::uint32_t b) {
   return b == 0 ? 0 : static_cast<std::uint32_t>((std::uint64_t{a} + b - 1) / b);
@@ -458,19 +451,12 @@ Oxel::FormatCodecPropertyInterface* TiffReadFileFrame::getPropertyByName(
     return openPrivateTagByName(image_.getName(), name, directory_);
   }
   std::unique_ptr<Oxel::FormatCodecPropertySetIterator> set(getProperties());
-  if (!set) return nullptr;
-  for (set->reset(); !set->isDone(); set->next()) {
-    Oxel::FormatCodecPropertyInterface* item = set->getCurrent();
-    if (item && stringBuffersEqual(item->getName(), name)) return item->clone();
-  }
-  return nullptr;
+  return set ? cloneFirstNamed(*set, name) : nullptr;
 }
 
 Oxel::FormatCodecPropertyInterface* TiffReadFileFrame::getProperty(int kind) {
   std::unique_ptr<Oxel::FormatCodecPropertySetIterator> set(getProperties());
-  if (!set) return nullptr;
-  Oxel::FormatCodecPropertyInterface* item = set->findByKind(kind);
-  return item ? item->clone() : nullptr;
+  return set ? cloneFirstOfKind(*set, kind) : nullptr;
 }
 
 TiffQvrCorrelation* TiffReadFileFrame::readQvrCorrelation() {

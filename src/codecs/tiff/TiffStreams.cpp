@@ -17,18 +17,6 @@ Oxel::SeekableDataStreamInterface* streamOf(thandle_t handle) {
   return static_cast<Oxel::SeekableDataStreamInterface*>(handle);
 }
 
-bool hasLoneSurrogate(const char16_t* text) {
-  for (const char16_t* p = text; *p; ++p) {
-    if (*p >= 0xD800 && *p <= 0xDBFF) {
-      if (p[1] < 0xDC00 || p[1] > 0xDFFF) return true;
-      ++p;
-    } else if (*p >= 0xDC00 && *p <= 0xDFFF) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Stream reads and writes take int counts: larger requests go in pieces.
 constexpr tmsize_t kPiece = INT_MAX;
 
@@ -56,7 +44,7 @@ void silenceTiffHandlers() {
 }
 
 TIFF* XTIFFOpen(const char16_t* name, const char* mode) {
-  if (!name || !mode || hasLoneSurrogate(name)) return nullptr;
+  if (!name || !mode || Platform::hasLoneSurrogate(name)) return nullptr;
   ensureGeoTiffTagsRegistered();
   const std::string utf8 = Platform::toUtf8(name);
   return TIFFOpenExt(utf8.c_str(), mode, tiffOpenOptions());

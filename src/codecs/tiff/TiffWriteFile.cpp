@@ -9,6 +9,8 @@
 #include "codecs/common/ExclusiveOutputFile.h"
 #include "codecs/common/FormatStreamIo.h"
 #include "codecs/common/NameText.h"
+#include "codecs/common/PropertyLookup.h"
+#include "codecs/common/WriteCorrelations.h"
 #include "codecs/tiff/TiffFormatCodec.h"
 #include "codecs/tiff/TiffStreams.h"
 #include "codecs/tiff/TiffTags.h"
@@ -233,11 +235,7 @@ Oxel::FormatCodecPropertySetIterator* TiffWriteFileFrame::getProperties() {
   if (!set) return nullptr;
   std::unique_ptr<GeoTiffCorrelation> geo(createGeoTiffCorrelation(tif_, codec_, true));
   if (geo && geo->isValid()) set->add(geo.get());
-  if (correlations_) {
-    for (correlations_->reset(); !correlations_->isDone(); correlations_->next())
-      if (correlations_->getCurrent()) set->add(correlations_->getCurrent());
-    correlations_->reset();
-  }
+  addEveryCorrelation(correlations_.get(), *set);
   set->reset();
   return set.release();
 }
@@ -245,19 +243,12 @@ Oxel::FormatCodecPropertySetIterator* TiffWriteFileFrame::getProperties() {
 Oxel::FormatCodecPropertyInterface* TiffWriteFileFrame::getPropertyByName(
     const Oxel::StringBuffer& name) {
   std::unique_ptr<Oxel::FormatCodecPropertySetIterator> set(getProperties());
-  if (!set) return nullptr;
-  for (set->reset(); !set->isDone(); set->next()) {
-    Oxel::FormatCodecPropertyInterface* item = set->getCurrent();
-    if (item && stringBuffersEqual(item->getName(), name)) return item->clone();
-  }
-  return nullptr;
+  return set ? cloneFirstNamed(*set, name) : nullptr;
 }
 
 Oxel::FormatCodecPropertyInterface* TiffWriteFileFrame::getProperty(int kind) {
   std::unique_ptr<Oxel::FormatCodecPropertySetIterator> set(getProperties());
-  if (!set) return nullptr;
-  Oxel::FormatCodecPropertyInterface* item = set->findByKind(kind);
-  return item ? item->clone() : nullptr;
+  return set ? cloneFirstOfKind(*set, kind) : nullptr;
 }
 
 bool TiffWriteFileFrame::setProperty(const Oxel::FormatCodecPropertyInterface& property) {
@@ -339,8 +330,8 @@ TiffWriteFile::~TiffWriteFile() {
 Oxel::WriteImageFileFrameInterface* TiffWriteFile::createFrame() {
   if (!tif_) return nullptr;
   if (frames_ > 0) TIFFWriteDirectory(tif_);
-  auto* correlations = new CorrelationPropertySetIterator(1, codec_, output_, nullptr);
-  return new TiffWriteFileFrame(codec_, tif_, correlations, codec_ && codec_->getGeoTiffMode() == 2);
+  return new TiffWriteFileFrame(codec_, tif_, makeWriteCorrelations(codec_, output_),
+                                codec_ && codec_->getGeoTiffMode() == 2);
 }
 
 Oxel::ImageFormatCodec* TiffWriteFile::getCodec() { return codec_; }
