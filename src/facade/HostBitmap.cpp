@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "facade/FacadeState.h"
+#include "oxel/FileReadDescriptor.h"
+#include "oxel/FileSpecifier.h"
 #include "platform/Utf16.h"
 
 std::int64_t dibStride(std::int64_t width, int bitsPerPixel) {
@@ -115,4 +118,21 @@ bool readHostPath(const char16_t* path, std::u16string& out) {
   if (!path || !*path || Platform::hasLoneSurrogate(path)) return false;
   out = path;
   return true;
+}
+
+HRESULT openHostFile(const char16_t* path, bool checked,
+                     std::unique_ptr<Oxel::FileReadDescriptor>& out) {
+  std::u16string name;
+  if (!readHostPath(path, name)) return E_FAIL;
+  const Oxel::FileSpecifier spec = facadePathSpecifier(name);
+  Oxel::ImageFormatCodec* codec = nullptr;
+  if (Oxel::FileReadDescriptor::identify(spec, &codec) != IdentifyResultThisFormat) return E_FAIL;
+  if (checked) {
+    if (!codec || Oxel::FileReadDescriptor::check(spec, codec) != IdentifyResultThisFormat)
+      return E_FAIL;
+    out = std::make_unique<Oxel::FileReadDescriptor>(spec, codec);
+  } else {
+    out = std::make_unique<Oxel::FileReadDescriptor>(spec);
+  }
+  return S_OK;
 }

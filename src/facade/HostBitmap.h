@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "oxel/Velorin.h"
+
+namespace Oxel {
+class FileReadDescriptor;
+}
 
 // The object behind an HBITMAP: a header with its colour table and the
 // pixel rows, bottom-up, stride bytes apart. A DIB section keeps the pixels
@@ -46,4 +51,10 @@ void destroyBitmap(VelorinBitmap* bitmap);
 // A host's UTF-16 path, checked: false for null, empty or not valid UTF-16
 // (a lone surrogate).
 bool readHostPath(const char16_t* path, std::u16string& out);
+
+// The read descriptor of a host's file that the session identifies; E_FAIL
+// for a bad path or a file no codec reads. checked: the found codec must
+// also accept the file on a second look.
+HRESULT openHostFile(const char16_t* path, bool checked,
+                     std::unique_ptr<Oxel::FileReadDescriptor>& out);
 

@@ -11,7 +11,6 @@
 #include "facade/HostBitmap.h"
 #include "facade/TemporaryCopies.h"
 #include "oxel/FileReadDescriptor.h"
-#include "oxel/FileSpecifier.h"
 #include "oxel/Velorin.h"
 #include "platform/ComStream.h"
 #include "platform/KVFCore.h"
@@ -19,24 +18,6 @@
 using namespace Oxel;
 
 namespace {
-
-// The read descriptor of a file the session identifies, or null (E_FAIL)
-// for a bad path or a file no codec reads. checked: the found codec must
-// also accept the file on a second look.
-HRESULT openHostFile(const char16_t* path, bool checked, std::unique_ptr<FileReadDescriptor>& out) {
-  std::u16string name;
-  if (!readHostPath(path, name)) return E_FAIL;
-  const FileSpecifier spec = facadePathSpecifier(name);
-  ImageFormatCodec* codec = nullptr;
-  if (FileReadDescriptor::identify(spec, &codec) != IdentifyResultThisFormat) return E_FAIL;
-  if (checked) {
-    if (!codec || FileReadDescriptor::check(spec, codec) != IdentifyResultThisFormat) return E_FAIL;
-    out = std::make_unique<FileReadDescriptor>(spec, codec);
-  } else {
-    out = std::make_unique<FileReadDescriptor>(spec);
-  }
-  return S_OK;
-}
 
 // The IStream of source, with a reference of its own; null when the source
 // is null or offers none.

@@ -9,7 +9,6 @@
 #include "facade/ImageRotation.h"
 #include "facade/Thumbnails.h"
 #include "oxel/FileReadDescriptor.h"
-#include "oxel/FileSpecifier.h"
 #include "oxel/Image.h"
 #include "oxel/Velorin.h"
 
@@ -22,17 +21,12 @@ HRESULT Velorin::ImageFileToThumbnailFile(const char16_t* source, const char16_t
     if (width) *width = 0;
     if (height) *height = 0;
     getFacadeState();
-    std::u16string from, to;
-    if (!width || !height || !readHostPath(source, from) || !readHostPath(target, to))
-      return E_FAIL;
-    const FileSpecifier spec = facadePathSpecifier(from);
-    ImageFormatCodec* codec = nullptr;
-    if (FileReadDescriptor::identify(spec, &codec) != IdentifyResultThisFormat) return E_FAIL;
-    std::unique_ptr<Image> image;
-    {
-      const FileReadDescriptor descriptor(spec);
-      image = std::make_unique<Image>(descriptor, kAutomaticTileSize);
-    }
+    std::u16string to;
+    if (!width || !height || !readHostPath(target, to)) return E_FAIL;
+    std::unique_ptr<FileReadDescriptor> descriptor;
+    if (FAILED(openHostFile(source, false, descriptor))) return E_FAIL;
+    const auto image = std::make_unique<Image>(*descriptor, kAutomaticTileSize);
+    descriptor.reset();
     return writeThumbnail(image.get(), to, width, height, bitsPerPixel);
   });
   return FAILED(hr) ? E_FAIL : hr;
